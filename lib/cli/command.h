@@ -1,0 +1,110 @@
+// A small command-line framework: a tree of commands with pflag-style flags,
+// generated help, a help command and shell completion. It knows nothing of
+// the program that uses it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/error.h"
+
+namespace cli {
+
+class Command;
+using Args = std::vector<std::string>;
+
+// A pre-run check or run step: receives the command and its positional words.
+using RunFunc = std::function<util::Status(Command&, const Args&)>;
+
+// One completion candidate; the description is shown where the shell can.
+struct Candidate {
+    std::string value;
+    std::string description;
+};
+// Offers values for a flag; toComplete is the partial word being completed.
+using CompletionFunc =
+    std::function<std::vector<Candidate>(Command&, const Args&, const std::string& toComplete)>;
+
+class FlagSet {
+public:
+    FlagSet();
+    ~FlagSet();
+    FlagSet(const FlagSet&) = delete;
+    FlagSet& operator=(const FlagSet&) = delete;
+
+    // Each declaration binds a flag to a field of the command's flag record and
+    // stores the default there. shorthand is "" or one character.
+    void stringVar(std::string* target, const std::string& name, const std::string& shorthand,
+                   const std::string& def, const std::string& usage);
+    void boolVar(bool* target, const std::string& name, const std::string& shorthand, bool def,
+                 const std::string& usage);
+    void int32Var(int32_t* target, const std::string& name, const std::string& shorthand,
+                  int32_t def, const std::string& usage);
+    void int64Var(int64_t* target, const std::string& name, const std::string& shorthand,
+                  int64_t def, const std::string& usage);
+    void uint32Var(uint32_t* target, const std::string& name, const std::string& shorthand,
+                   uint32_t def, const std::string& usage);
+    void uint64Var(uint64_t* target, const std::string& name, const std::string& shorthand,
+                   uint64_t def, const std::string& usage);
+
+    void markRequired(const std::string& name);
+    // True when the flag was given on the command line (an empty value counts).
+    bool changed(const std::string& name) const;
+
+    struct Flag;
+    // Declared flags sorted by name.
+    std::vector<const Flag*> sorted() const;
+    Flag* find(const std::string& name) const;
+    Flag* findShorthand(char shorthand) const;
+
+private:
+    std::map<std::string, std::unique_ptr<Flag>> flags_;
+};
+
+class Command {
+public:
+    Command(std::string use, std::string shortText, std::string longText = "");
+    ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    std::string use;        // first word is the command's name
+    std::string shortText;  // one line in the parent's list
+    std::string longText;   // top of the command's own help
+    bool hidden = false;    // left out of help and completion lists
+    RunFunc preRun;         // optional local validation, before required flags
+    RunFunc run;            // empty for the root and groups: they print help
+
+    FlagSet& flags() { return flags_; }
+    const FlagSet& flags() const { return flags_; }
+    // Offers values for the named flag when completing.
+    void registerFlagCompletion(const std::string& flag, CompletionFunc fn);
+    const CompletionFunc* flagCompletion(const std::string& flag) const;
+
+    Command& addCommand(std::unique_ptr<Command> child);
+    const std::vector<std::unique_ptr<Command>>& commands() const { return children_; }
+    Command* parent() const { return parent_; }
+    Command* findChild(const std::string& name) const;
+
+    std::string name() const;
+    std::string commandPath() const;  // "kovacli user list"
+
+private:
+    FlagSet flags_;
+    std::map<std::string, CompletionFunc> completions_;
+    std::vector<std::unique_ptr<Command>> children_;
+    Command* parent_ = nullptr;
+};
+
+// Adds the help and completion commands to the root, walks args to a
+// command, parses its flags and runs it: help, pre-run check, required-flag
+// check, run step. Help and completion output go to out. Errors are returned,
+// never printed.
+util::Status execute(Command& root, const Args& args, std::ostream& out);
+
+}  // namespace cli
