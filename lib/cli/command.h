@@ -16,6 +16,9 @@
 namespace cli {
 
 class Command;
+namespace detail {
+struct CommandAccess;
+}
 using Args = std::vector<std::string>;
 
 // A pre-run check or run step: receives the command and its positional words.
@@ -63,7 +66,26 @@ public:
     Flag* findShorthand(char shorthand) const;
 
 private:
+    void add(std::unique_ptr<Flag> flag);
+
     std::map<std::string, std::unique_ptr<Flag>> flags_;
+};
+
+// One declared flag. set stores a command-line value in the bound field; its
+// error is the reason alone ("\"abc\" is not a number"), the parser adds
+// which flag it concerns.
+struct FlagSet::Flag {
+    std::string name;
+    std::string shorthand;     // "" or one character
+    std::string usage;
+    std::string type;          // "string", "bool", "int32", "int64", "uint32", "uint64"
+    std::string defaultValue;  // as text: "abc", "true", "50"
+    bool defaultIsZero = true; // help shows only other defaults
+    bool required = false;
+    bool changed = false;
+    std::function<util::Status(const std::string&)> set;
+
+    bool isBool() const { return type == "bool"; }
 };
 
 class Command {
@@ -95,7 +117,10 @@ public:
     std::string commandPath() const;  // "kovacli user list"
 
 private:
+    friend struct detail::CommandAccess;
+
     FlagSet flags_;
+    bool helpRequested_ = false;  // bound to the -h/--help flag that execute adds
     std::map<std::string, CompletionFunc> completions_;
     std::vector<std::unique_ptr<Command>> children_;
     Command* parent_ = nullptr;

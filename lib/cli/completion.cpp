@@ -1,0 +1,119 @@
+// Answers the shell scripts' completion requests: one candidate a line
+// ("value" or "value<TAB>description"), then ":<directive>".
+#include <algorithm>
+#include <ostream>
+
+#include "cli/internal.h"
+
+namespace cli::detail {
+namespace {
+
+// Directive bits shared with the scripts: 1 error, 2 no space after the
+// word, 4 no file names. No command takes files, so it is always 4.
+constexpr int kNoFileCompletion = 4;
+
+using Candidates = std::vector<Candidate>;
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+void addIfMatches(Candidates& out, const std::string& prefix, Candidate candidate) {
+    if (candidate.value.starts_with(prefix)) out.push_back(std::move(candidate));
+}
+
+void addSubcommands(Candidates& out, const Command& cmd, const std::string& prefix) {
+    for (const auto& child : cmd.commands()) {
+        if (!child->hidden) addIfMatches(out, prefix, {child->name(), child->shortText});
+    }
+}
+
+// Flags not given yet; one-letter forms only once the word starts with "-".
+void addFlagNames(Candidates& out, const FlagSet& flags, const std::string& prefix, bool requiredOnly) {
+    for (const FlagSet::Flag* flag : flags.sorted()) {
+        if (flag->changed || (requiredOnly && !flag->required)) continue;
+        addIfMatches(out, prefix, {"--" + flag->name, flag->usage});
+        if (!flag->shorthand.empty() && prefix.starts_with("-")) {
+            addIfMatches(out, prefix, {"-" + flag->shorthand, flag->usage});
+        }
+    }
+}
+
+// Values from the flag's registered completion; each keeps wordPrefix, the
+// "--name=" part of a word that carries the flag and its value together.
+void addFlagValues(Candidates& out, Command& cmd, const FlagSet::Flag& flag, const Args& positional,
+                   const std::string& wordPrefix, const std::string& partial) {
+    const CompletionFunc* complete = cmd.flagCompletion(flag.name);
+    if (!complete) return;
+    for (Candidate candidate : (*complete)(cmd, positional, partial)) {
+        if (!candidate.value.starts_with(partial)) continue;
+        candidate.value = wordPrefix + candidate.value;
+        out.push_back(std::move(candidate));
+    }
+}
+
+// The flag named by the part of "--name=value" or "-n=value" before "=".
+const FlagSet::Flag* flagBeforeEquals(const FlagSet& flags, const std::string& namePart) {
+    if (namePart.starts_with("--")) return flags.find(namePart.substr(2));
+    return namePart.size() == 2 ? flags.findShorthand(namePart[1]) : nullptr;
+}
+
+// The command whose subcommands may follow: the command itself until it has
+// positional words; for help, the command that its words name so far.
+const Command* commandForNames(Command& root, const Command& cmd, const Args& positional) {
+    if (&cmd == root.findChild(kHelpCmd)) {
+        const Walk topic = findCommand(root, positional);
+        return topic.rest.empty() ? topic.command : nullptr;
+    }
+    return positional.empty() ? &cmd : nullptr;
+}
+
+Candidates candidates(Command& root, const Args& before, const std::string& current) {
+    const Walk walk = findCommand(root, before);
+    if (walk.command == &root && walk.unmatched && !root.run) return {};
+    Command& cmd = *walk.command;
+    // Errors are the user's to see when the line runs; here the flags parsed
+    // up to the first error tell which ones are given already.
+    const util::Result<Args> parsed = parseFlags(cmd.flags(), walk.rest);
+    const Args positional = parsed.ok() ? *parsed : Args{};
+    const bool flagsEnded = std::ranges::find(walk.rest, "--") != walk.rest.end();
+
+    Candidates out;
+    if (!flagsEnded) {
+        if (current.starts_with("-") && current.find('=') != std::string::npos) {
+            const std::string namePart = current.substr(0, current.find('='));
+            if (const FlagSet::Flag* flag = flagBeforeEquals(cmd.flags(), namePart)) {
+                addFlagValues(out, cmd, *flag, positional, namePart + "=", current.substr(namePart.size() + 1));
+            }
+            return out;
+        }
+        if (!walk.rest.empty()) {
+            if (const FlagSet::Flag* flag = flagAwaitingValue(cmd.flags(), walk.rest.back())) {
+                addFlagValues(out, cmd, *flag, positional, "", current);
+                return out;
+            }
+        }
+        if (current.starts_with("-")) {
+            addFlagNames(out, cmd.flags(), current, false);
+            return out;
+        }
+    }
+    if (const Command* parent = commandForNames(root, cmd, positional)) addSubcommands(out, *parent, current);
+    if (!flagsEnded) addFlagNames(out, cmd.flags(), current, true);
+    return out;
+}
+
+}  // namespace
+
+void printCompletions(Command& root, const Args& words, std::ostream& out) {
+    if (!words.empty()) {
+        const Args before(words.begin(), words.end() - 1);
+        for (const Candidate& candidate : candidates(root, before, words.back())) {
+            out << firstLine(candidate.value);
+            const std::string description = firstLine(candidate.description);
+            if (!description.empty()) out << '\t' << description;
+            out << '\n';
+        }
+    }
+    out << ':' << kNoFileCompletion << '\n';
+}
+
+}  // namespace cli::detail

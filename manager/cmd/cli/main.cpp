@@ -1,0 +1,55 @@
+// kovacli: the administrator's command-line client of the Manager.
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "manager/cmd/root.h"
+
+namespace {
+
+// The one line the program writes on standard error: local date and time,
+// then the message, ending in a line break.
+void printFatal(const std::string& message) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+    std::string line = stamp + message;
+    if (line.empty() || line.back() != '\n') line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+int run(int argc, char** argv) {
+    kova::silenceGrpcLogging();
+
+    auto client = kova::NewClient(std::cout);
+    if (!client.ok()) {
+        std::cout.flush();
+        printFatal(client.error().message());
+        return 1;
+    }
+
+    std::vector<std::string> argWords(argv, argv + argc);
+    kova::App app{**client, std::cin, std::cout, argWords};
+    auto root = kova::newRootCmd(app);
+    util::Status status = cli::execute(*root, cli::Args(argWords.begin() + 1, argWords.end()), std::cout);
+    std::cout.flush();
+    if (!status.ok()) {
+        printFatal(status.error().message());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Everything, the channel included, is released inside run(), before
+    // static destructors and gRPC's own shutdown run.
+    return run(argc, argv);
+}

@@ -1,0 +1,38 @@
+#include "manager/cmd/split.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(SplitFilterEmptyTest, DropsEmptyPiecesAndKeepsSpaces) {
+    struct Case {
+        std::string_view input;
+        Strings want;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {",,,", {}},
+        {"a", {"a"}},
+        {"a,b,c", {"a", "b", "c"}},
+        {",a,,b,", {"a", "b"}},
+        {" a , b", {" a ", " b"}},
+        {" ", {" "}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kova::SplitFilterEmpty(c.input, ','), c.want) << '"' << c.input << '"';
+    }
+    EXPECT_EQ(kova::SplitFilterEmpty("1;2", ';'), (Strings{"1", "2"}));
+}
+
+TEST(FormatListTest, BracketsItemsSeparatedBySpaces) {
+    EXPECT_EQ(kova::formatList(Strings{}), "[]");
+    EXPECT_EQ(kova::formatList(Strings{"a"}), "[a]");
+    EXPECT_EQ(kova::formatList(Strings{"a", "b c"}), "[a b c]");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "fake_manager.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <grpcpp/generic/async_generic_service.h>
+
+#include "manager/web-manager/api.pb.h"
+
+namespace fake {
+namespace {
+
+namespace gp = google::protobuf;
+
+constexpr const char* kServicePrefix = "/manager.v25.web_manager.KovaManager/";
+
+const gp::MethodDescriptor* findMethod(const std::string& shortName) {
+    // Naming the service file's descriptor table links it in: nothing else
+    // refers to it, and the fake finds methods only through the pool.
+    [[maybe_unused]] static const void* const serviceFile = &descriptor_table_manager_2fweb_2dmanager_2fapi_2eproto;
+    const auto* service =
+        gp::DescriptorPool::generated_pool()->FindServiceByName("manager.v25.web_manager.KovaManager");
+    return service ? service->FindMethodByName(shortName) : nullptr;
+}
+
+std::unique_ptr<gp::Message> newMessage(const gp::Descriptor* type) {
+    return std::unique_ptr<gp::Message>(gp::MessageFactory::generated_factory()->GetPrototype(type)->New());
+}
+
+std::string toJson(const gp::Message& message) {
+    std::string json;
+    gp::util::JsonPrintOptions options;
+    options.preserve_proto_field_names = true;
+    (void)gp::util::MessageToJsonString(message, &json, options);
+    return json;
+}
+
+bool fromByteBuffer(const grpc::ByteBuffer& buffer, gp::Message& message) {
+    std::vector<grpc::Slice> slices;
+    if (!buffer.Dump(&slices).ok()) return false;
+    std::string bytes;
+    for (const auto& s : slices) bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
+    return message.ParseFromString(bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedCall::authorization() const {
+    auto it = metadata.find("authorization");
+    if (it == metadata.end()) return std::nullopt;
+    return it->second;
+}
+
+// Serves every method through one generic handler.
+class FakeManager::Service : public grpc::CallbackGenericService {
+public:
+    explicit Service(FakeManager& owner) : owner_(owner) {}
+
+    grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* ctx) override {
+        return new UnaryReactor(owner_, ctx);
+    }
+
+private:
+    class UnaryReactor : public grpc::ServerGenericBidiReactor {
+    public:
+        UnaryReactor(FakeManager& owner, grpc::GenericCallbackServerContext* ctx) : owner_(owner), ctx_(ctx) {
+            StartRead(&request_);
+        }
+
+        void OnReadDone(bool ok) override {
+            if (!ok) {
+                Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
+                return;
+            }
+            grpc::Status status = handle();
+            if (status.ok()) {
+                StartWriteAndFinish(&response_, grpc::WriteOptions(), status);
+            } else {
+                Finish(status);
+            }
+        }
+
+        void OnDone() override { delete this; }
+
+    private:
+        grpc::Status handle() {
+            const std::string& full = ctx_->method();
+            const std::string name =
+                full.rfind(kServicePrefix, 0) == 0 ? full.substr(std::string(kServicePrefix).size()) : full;
+            const auto* method = findMethod(name);
+            if (!method) return {grpc::StatusCode::UNIMPLEMENTED, "unknown method " + full};
+
+            auto request = newMessage(method->input_type());
+            if (!fromByteBuffer(request_, *request)) return {grpc::StatusCode::INTERNAL, "undecodable request"};
+            RecordedCall call{name, toJson(*request), {}};
+            for (const auto& [k, v] : ctx_->client_metadata()) {
+                call.metadata.emplace(std::string(k.data(), k.size()), std::string(v.data(), v.size()));
+            }
+            owner_.record(std::move(call));
+
+            Reply reply = owner_.answer(name);
+            if (reply.code != grpc::StatusCode::OK) return {reply.code, reply.message};
+            auto response = newMessage(method->output_type());
+            if (!gp::util::JsonStringToMessage(reply.json, response.get()).ok()) {
+                return {grpc::StatusCode::INTERNAL, "bad scripted reply for " + name + ": " + reply.json};
+            }
+            std::string bytes = response->SerializeAsString();
+            grpc::Slice slice(bytes);
+            response_ = grpc::ByteBuffer(&slice, 1);
+            return grpc::Status::OK;
+        }
+
+        FakeManager& owner_;
+        grpc::GenericCallbackServerContext* ctx_;
+        grpc::ByteBuffer request_;
+        grpc::ByteBuffer response_;
+    };
+
+    FakeManager& owner_;
+};
+
+FakeManager::FakeManager(const std::string& address) : service_(std::make_unique<Service>(*this)) {
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort(address, grpc::InsecureServerCredentials());
+    builder.RegisterCallbackGenericService(service_.get());
+    server_ = builder.BuildAndStart();
+}
+
+FakeManager::~FakeManager() {
+    if (server_) server_->Shutdown();
+}
+
+void FakeManager::script(const std::string& method, Reply reply) {
+    std::lock_guard lock(mu_);
+    replies_[method].push_back(std::move(reply));
+}
+
+std::vector<RecordedCall> FakeManager::calls() const {
+    std::lock_guard lock(mu_);
+    return calls_;
+}
+
+Reply FakeManager::answer(const std::string& method) {
+    std::lock_guard lock(mu_);
+    auto it = replies_.find(method);
+    if (it == replies_.end() || it->second.empty()) {
+        return Reply::error(grpc::StatusCode::UNIMPLEMENTED, "method " + method + " not scripted");
+    }
+    Reply reply = it->second.front();
+    if (it->second.size() > 1) it->second.pop_front();
+    return reply;
+}
+
+void FakeManager::record(RecordedCall call) {
+    std::lock_guard lock(mu_);
+    calls_.push_back(std::move(call));
+}
+
+bool FakeManager::sameRequest(const std::string& method, const std::string& expectedJson,
+                              const std::string& actualJson, std::string* difference) {
+    const auto* desc = findMethod(method);
+    if (!desc) {
+        *difference = "unknown method " + method;
+        return false;
+    }
+    auto expected = newMessage(desc->input_type());
+    auto actual = newMessage(desc->input_type());
+    if (!gp::util::JsonStringToMessage(expectedJson, expected.get()).ok()) {
+        *difference = "expected request is not valid JSON for " + method + ": " + expectedJson;
+        return false;
+    }
+    (void)gp::util::JsonStringToMessage(actualJson, actual.get());
+    gp::util::MessageDifferencer differ;
+    differ.ReportDifferencesToString(difference);
+    return differ.Compare(*expected, *actual);
+}
+
+}  // namespace fake
