@@ -8,8 +8,8 @@
 
 namespace cli {
 
-Command::Command(std::string use, std::string shortText, std::string longText)
-    : use(std::move(use)), shortText(std::move(shortText)), longText(std::move(longText)) {}
+Command::Command(std::string useLine, std::string shortHelp, std::string longHelp)
+    : use(std::move(useLine)), shortText(std::move(shortHelp)), longText(std::move(longHelp)) {}
 
 Command::~Command() = default;
 
@@ -80,6 +80,15 @@ Walk findCommand(Command& root, const Args& args) {
     return {cmd, std::move(rest), std::move(unmatched)};
 }
 
+std::vector<const Command*> visibleSubcommands(const Command& cmd) {
+    std::vector<const Command*> out;
+    for (const auto& child : cmd.commands()) {
+        if (!child->hidden) out.push_back(child.get());
+    }
+    std::ranges::sort(out, {}, &Command::name);
+    return out;
+}
+
 }  // namespace detail
 
 namespace {
@@ -106,17 +115,17 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
-// Visible subcommands within two edits of the word, or that start with it,
-// ignoring case; sorted by name.
+// Subcommands within two edits of the word, or that start with it, ignoring
+// case.
 std::vector<std::string> suggestionsFor(const Command& cmd, const std::string& word) {
     const std::string typed = lower(word);
     std::vector<std::string> names;
-    for (const auto& child : cmd.commands()) {
+    for (const Command* child : detail::visibleSubcommands(cmd)) {
         const std::string name = lower(child->name());
-        const bool close = editDistance(typed, name) <= 2 || (!typed.empty() && name.starts_with(typed));
-        if (!child->hidden && close) names.push_back(child->name());
+        if (editDistance(typed, name) <= 2 || (!typed.empty() && name.starts_with(typed))) {
+            names.push_back(child->name());
+        }
     }
-    std::ranges::sort(names);
     return names;
 }
 
@@ -167,7 +176,7 @@ std::string completionLong(const std::string& shell, const std::string& program,
 void addBuiltins(Command& root, std::ostream& out) {
     const std::string program = root.name();
     Command& help = ensureChild(
-        root, "help [command]", "Help about any command",
+        root, std::string(detail::kHelpCmd) + " [command]", "Help about any command",
         "Help provides help for any command in the application.\nSimply type " + program +
             " help [path to command] for full details.");
     help.run = [&root, &out](Command&, const Args& topic) { return printHelpTopic(root, topic, out); };

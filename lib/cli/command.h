@@ -126,10 +126,11 @@ private:
     Command* parent_ = nullptr;
 };
 
-// Adds the help and completion commands to the root, walks args to a
-// command, parses its flags and runs it: help, pre-run check, required-flag
-// check, run step. Help and completion output go to out. Errors are returned,
-// never printed.
+// Adds the help and completion commands to the root (the names "help",
+// "completion" and "__complete" are the framework's) and a -h/--help flag to
+// every command, walks args to a command, parses its flags and runs it:
+// help, pre-run check, required-flag check, run step. Help and completion
+// output go to out. Errors are returned, never printed.
 util::Status execute(Command& root, const Args& args, std::ostream& out);
 
 }  // namespace cli

@@ -8,8 +8,9 @@
 namespace cli::detail {
 namespace {
 
-// Directive bits shared with the scripts: 1 error, 2 no space after the
-// word, 4 no file names. No command takes files, so it is always 4.
+// The last line's directive bits follow the convention of cobra-built tools
+// (1 error, 2 no space, 4 no file names). No command takes files, so every
+// answer carries 4; the scripts use the line to know the answer is whole.
 constexpr int kNoFileCompletion = 4;
 
 using Candidates = std::vector<Candidate>;
@@ -21,9 +22,7 @@ void addIfMatches(Candidates& out, const std::string& prefix, Candidate candidat
 }
 
 void addSubcommands(Candidates& out, const Command& cmd, const std::string& prefix) {
-    for (const auto& child : cmd.commands()) {
-        if (!child->hidden) addIfMatches(out, prefix, {child->name(), child->shortText});
-    }
+    for (const Command* child : visibleSubcommands(cmd)) addIfMatches(out, prefix, {child->name(), child->shortText});
 }
 
 // Flags not given yet; one-letter forms only once the word starts with "-".
@@ -70,13 +69,21 @@ Candidates candidates(Command& root, const Args& before, const std::string& curr
     const Walk walk = findCommand(root, before);
     if (walk.command == &root && walk.unmatched && !root.run) return {};
     Command& cmd = *walk.command;
+    const bool flagsEnded = std::ranges::find(walk.rest, "--") != walk.rest.end();
+    const FlagSet::Flag* awaiting =
+        flagsEnded || walk.rest.empty() ? nullptr : flagAwaitingValue(cmd.flags(), walk.rest.back());
     // Errors are the user's to see when the line runs; here the flags parsed
     // up to the first error tell which ones are given already.
-    const util::Result<Args> parsed = parseFlags(cmd.flags(), walk.rest);
+    Args given = walk.rest;
+    if (awaiting) given.pop_back();
+    const util::Result<Args> parsed = parseFlags(cmd.flags(), given);
     const Args positional = parsed.ok() ? *parsed : Args{};
-    const bool flagsEnded = std::ranges::find(walk.rest, "--") != walk.rest.end();
 
     Candidates out;
+    if (awaiting) {
+        addFlagValues(out, cmd, *awaiting, positional, "", current);
+        return out;
+    }
     if (!flagsEnded) {
         if (current.starts_with("-") && current.find('=') != std::string::npos) {
             const std::string namePart = current.substr(0, current.find('='));
@@ -84,12 +91,6 @@ Candidates candidates(Command& root, const Args& before, const std::string& curr
                 addFlagValues(out, cmd, *flag, positional, namePart + "=", current.substr(namePart.size() + 1));
             }
             return out;
-        }
-        if (!walk.rest.empty()) {
-            if (const FlagSet::Flag* flag = flagAwaitingValue(cmd.flags(), walk.rest.back())) {
-                addFlagValues(out, cmd, *flag, positional, "", current);
-                return out;
-            }
         }
         if (current.starts_with("-")) {
             addFlagNames(out, cmd.flags(), current, false);

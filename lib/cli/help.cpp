@@ -16,15 +16,6 @@ std::string trimRight(const std::string& text) {
     return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
 
-std::vector<const Command*> visibleSubcommands(const Command& cmd) {
-    std::vector<const Command*> out;
-    for (const auto& child : cmd.commands()) {
-        if (!child->hidden) out.push_back(child.get());
-    }
-    std::ranges::sort(out, {}, &Command::name);
-    return out;
-}
-
 std::string usageSection(const Command& cmd, bool hasSubcommands) {
     std::string out = "Usage:\n";
     if (cmd.run) {

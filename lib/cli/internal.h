@@ -1,7 +1,6 @@
 // Pieces shared by the framework's own files; not for the program's code.
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -61,6 +60,9 @@ struct Walk {
     std::optional<std::string> unmatched;
 };
 Walk findCommand(Command& root, const Args& args);
+// The subcommands that help, suggestions and completion offer: not hidden,
+// sorted by name.
+std::vector<const Command*> visibleSubcommands(const Command& cmd);
 
 // --- output ---
 

@@ -1,5 +1,6 @@
 #include "text/tabwriter.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "text/utf8.h"

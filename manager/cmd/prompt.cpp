@@ -8,7 +8,7 @@ util::Result<std::string> LineReader::readLine() {
     std::string line;
     std::getline(in_, line);
     if (in_.bad()) return util::Error("input/output error");
-    // getline stops at end of input without setting eof only after a line feed.
+    // eof is set exactly when the input ended before a line feed.
     if (in_.fail() || in_.eof()) return util::Error("EOF");
     return std::string(text::trimSpace(line));
 }

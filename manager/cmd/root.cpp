@@ -138,36 +138,45 @@ std::unique_ptr<cli::Command> newRootCmd(App& app) {
                       "A CLI application for managing users, authentication, and related operations.");
     root->addCommand(newVersionCmd(app));
 
-    [[maybe_unused]] auto& user = root->addCommand(group(
+    auto& user = root->addCommand(group(
         "user", "Manage users",
         "Commands for managing regular users including listing, deleting and batch creating"));
+    addUserCommands(user, app);
 
-    [[maybe_unused]] auto& auth = root->addCommand(group(
+    auto& auth = root->addCommand(group(
         "auth", "Manage authentication",
         "Commands for authentication related operations including login, logout, bind/unbind email, etc"));
+    addAuthCommands(auth, app);
 
-    [[maybe_unused]] auto& device = root->addCommand(
+    auto& device = root->addCommand(
         group("device", "Manage devices", "Commands for managing devices, including unbind, rename, list"));
+    addDeviceCommands(device, app);
 
-    [[maybe_unused]] auto& userGroup = root->addCommand(group(
+    auto& userGroup = root->addCommand(group(
         "user-group", "Manage user groups",
         "Commands for managing user groups including creating, deleting, listing and updating groups"));
+    addUserGroupCommands(userGroup, app);
 
-    [[maybe_unused]] auto& network = root->addCommand(group(
+    auto& network = root->addCommand(group(
         "network", "Manage networks",
         "Commands for managing networks, including creating, deleting, listing and add/remove server"));
+    addNetworkCommands(network, app);
 
-    [[maybe_unused]] auto& networkGroup = root->addCommand(group(
+    auto& networkGroup = root->addCommand(group(
         "network-group", "Manage network groups",
         "Commands for managing network groups, including creating, deleting ,listing, updating and add/remove network"));
+    addNetworkGroupCommands(networkGroup, app);
 
-    [[maybe_unused]] auto& serviceNode = root->addCommand(group(
+    auto& serviceNode = root->addCommand(group(
         "service-node", "Manage service nodes",
         "Commands for managing service nodes, including creating, deleting ,listing, updating and turn on/off"));
+    addServiceNodeCommands(serviceNode, app);
 
-    [[maybe_unused]] auto& audit = root->addCommand(group(
+    auto& audit = root->addCommand(group(
         "audit", "Manage log audit", "Commands for managing log audit, including overview and event/user/..."));
+    addAuditCommands(audit, app);
 
+    addManagerInfoCommands(*root, app);
     return root;
 }
 

@@ -1,5 +1,6 @@
 #include "manager/cmd/split.h"
 
+#include <google/protobuf/repeated_ptr_field.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +34,11 @@ TEST(FormatListTest, BracketsItemsSeparatedBySpaces) {
     EXPECT_EQ(kova::formatList(Strings{}), "[]");
     EXPECT_EQ(kova::formatList(Strings{"a"}), "[a]");
     EXPECT_EQ(kova::formatList(Strings{"a", "b c"}), "[a b c]");
+
+    google::protobuf::RepeatedPtrField<std::string> field;
+    field.Add("x");
+    field.Add("y");
+    EXPECT_EQ(kova::formatList(field), "[x y]");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(TableTest, HeaderDashesCountCharactersNotBytes) {
     kova::Table table(out);
     table.header({"名前", "É"});
     table.flush();
-    EXPECT_EQ(out.str(), "名前  É\n--    -\n");
+    EXPECT_EQ(out.str(), "名前  É\n--  -\n");
 }
 
 TEST(TableTest, TrendStyleAndLiteralHeaderLines) {

@@ -1,0 +1,136 @@
+#include "options.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "errors.h"
+#include "rules.h"
+
+namespace devmanager {
+namespace {
+
+constexpr int64_t kMaxTokenTtl = 30LL * 24 * 3600;
+
+util::Result<int64_t> parseNumber(const std::string& text, const std::string& option) {
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return util::errorf("{} needs a whole number, got '{}'", option, text);
+    }
+    return value;
+}
+
+bool isLoopback(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// Checks a request-side rule on a setting and turns its refusal into text.
+util::Status check(const grpc::Status& status, const std::string& option) {
+    if (status.ok()) return {};
+    return util::errorf("{}: {}", option, errorReason(status));
+}
+
+}  // namespace
+
+util::Result<ListenAddress> parseListen(const std::string& listen) {
+    const auto colon = listen.rfind(':');
+    if (colon == std::string::npos) return util::errorf("--listen needs host:port, got '{}'", listen);
+    ListenAddress address;
+    address.host = listen.substr(0, colon);
+    if (address.host.size() >= 2 && address.host.front() == '[' && address.host.back() == ']') {
+        address.host = address.host.substr(1, address.host.size() - 2);
+    }
+    auto port = parseNumber(listen.substr(colon + 1), "--listen port");
+    if (!port.ok()) return port.error();
+    if (*port < 0 || *port > 65535) return util::errorf("--listen port must be 0-65535, got {}", *port);
+    address.port = static_cast<int>(*port);
+    if (!isLoopback(address.host)) {
+        return util::errorf("--listen accepts loopback addresses only (localhost, 127.0.0.1, [::1]), got '{}'",
+                            address.host);
+    }
+    return address;
+}
+
+util::Result<Options> parseOptions(const std::vector<std::string>& args, const char* envPassword) {
+    Options options;
+    if (envPassword && *envPassword) options.adminPassword = envPassword;
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
+        std::string name = arg, value;
+        const auto eq = arg.find('=');
+        if (eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        static const char* const kKnown[] = {"--listen", "--state", "--admin-username", "--admin-password",
+                                             "--token-ttl"};
+        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
+            return util::errorf("unknown option '{}'; see --help", arg);
+        }
+        if (eq == std::string::npos) {
+            if (i + 1 == args.size()) return util::errorf("{} needs a value", name);
+            value = args[++i];
+        }
+        values[name] = value;
+    }
+
+    if (values.count("--listen")) options.listen = values["--listen"];
+    if (values.count("--state")) options.statePath = values["--state"];
+    if (values.count("--admin-username")) options.adminUsername = values["--admin-username"];
+    if (values.count("--admin-password")) options.adminPassword = values["--admin-password"];
+    if (values.count("--token-ttl")) {
+        auto ttl = parseNumber(values["--token-ttl"], "--token-ttl");
+        if (!ttl.ok()) return ttl.error();
+        if (*ttl < 1 || *ttl > kMaxTokenTtl) return util::errorf("--token-ttl must be 1-{} seconds", kMaxTokenTtl);
+        options.tokenTtlSeconds = *ttl;
+    }
+
+    if (auto address = parseListen(options.listen); !address.ok()) return address.error();
+    if (auto s = check(rules::checkUsername(options.adminUsername), "--admin-username"); !s.ok()) return s.error();
+    if (options.adminPassword) {
+        if (auto s = check(rules::checkPassword(*options.adminPassword), "--admin-password"); !s.ok()) {
+            return s.error();
+        }
+    }
+    return options;
+}
+
+std::string usage() {
+    return R"(Usage: kova-devmanager [options]
+
+A development Manager: a small stand-in for the Manager that serves every
+KovaManager method on a loopback address, so that kovacli can be tried on
+one machine. It is NOT for production use: it keeps everything in memory or
+in one JSON file, sends no e-mail or SMS (codes are returned in the reply)
+and its service nodes are simulated.
+
+Options:
+  --listen ADDR           address to serve, loopback only (default localhost:7926;
+                          port 0 picks a free port, printed at start)
+  --state FILE            keep the state in FILE: loaded at start, rewritten
+                          atomically after every change (default: memory only)
+  --admin-username NAME   the seeded administrator (default kovaadmin)
+  --admin-password PASS   its password; else $KOVA_DEV_ADMIN_PASSWORD; else a
+                          random one, printed once at start. Applies to a new
+                          state only.
+  --token-ttl SECONDS     lifetime of access tokens (default 3600); refresh
+                          tokens live 24 times as long
+  -h, --help              show this text
+
+SIGINT or SIGTERM stops the server cleanly.
+)";
+}
+
+}  // namespace devmanager

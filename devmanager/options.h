@@ -1,0 +1,38 @@
+// The command line of kova-devmanager.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/error.h"
+
+namespace devmanager {
+
+inline constexpr const char* kAdminPasswordEnv = "KOVA_DEV_ADMIN_PASSWORD";
+
+struct Options {
+    std::string listen = "localhost:7926";
+    std::string statePath;  // empty: state in memory only
+    std::string adminUsername = "kovaadmin";
+    std::optional<std::string> adminPassword;  // none: a random one is made
+    int64_t tokenTtlSeconds = 3600;
+    bool help = false;
+};
+
+// args without the program name; envPassword is the value of
+// KOVA_DEV_ADMIN_PASSWORD or null. --admin-password wins over it.
+util::Result<Options> parseOptions(const std::vector<std::string>& args, const char* envPassword);
+
+std::string usage();
+
+// The host and the port of a listen address "host:port" or "[v6]:port",
+// refused unless the host is a loopback name or address.
+struct ListenAddress {
+    std::string host;
+    int port = 0;
+};
+util::Result<ListenAddress> parseListen(const std::string& listen);
+
+}  // namespace devmanager

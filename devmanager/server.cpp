@@ -1,0 +1,34 @@
+#include "server.h"
+
+#include "options.h"
+
+namespace devmanager {
+
+util::Result<std::unique_ptr<DevServer>> DevServer::start(Store& store, const std::string& listen,
+                                                          const Settings& settings, Clock clock) {
+    if (auto address = parseListen(listen); !address.ok()) return address.error();
+    std::unique_ptr<DevServer> server(new DevServer());
+    server->service_ = std::make_unique<DevManager>(store, settings, std::move(clock));
+
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort(listen, grpc::InsecureServerCredentials(), &server->port_);
+    builder.RegisterService(server->service_.get());
+    // kovacli pings every 10 seconds, also between calls; a server that
+    // found that too often would drop its connection.
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 5000);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+    server->server_ = builder.BuildAndStart();
+    if (!server->server_ || server->port_ == 0) {
+        return util::errorf("cannot listen on {} (is another Manager running there?)", listen);
+    }
+    return server;
+}
+
+DevServer::~DevServer() { shutdown(); }
+
+void DevServer::shutdown() {
+    if (server_) server_->Shutdown();
+}
+
+}  // namespace devmanager

@@ -1,0 +1,31 @@
+// kovacli config: the Manager's global configuration.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/call.h"
+#include "manager/cmd/info_commands.h"
+
+namespace kova {
+namespace {
+
+util::Status runGetConfig(App& app) {
+    auto config = callAuthorized(app, &ManagerClient::ManagerGetConfiguration, pb::Empty(),
+                                 "failed to get manager configuration");
+    if (!config.ok()) return config.error();
+    fmt::print(app.out, "\n=== Manager Configuration ===\n\n");
+    fmt::print(app.out, "Device Limit Min: {}\n", config->device_limit_min());
+    fmt::print(app.out, "Device Limit Max: {}\n", config->device_limit_max());
+    fmt::print(app.out, "Device ID:        {}\n", config->device_id());
+    fmt::print(app.out, "\n");
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newConfigCmd(App& app) {
+    auto cmd = std::make_unique<cli::Command>("config", "Get manager configuration",
+                                              "Get global configuration of the manager");
+    cmd->run = [&app](cli::Command&, const cli::Args&) { return runGetConfig(app); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,141 @@
+// The hidden completion command that the shell scripts call, and the
+// scripts' generation. The scripts themselves run in real shells in
+// shell_completion_test.sh.
+#include <gtest/gtest.h>
+
+#include "test_tree.h"
+
+namespace {
+
+using cli_test::TestTree;
+
+// "__complete <words...>": the last word is the one under completion.
+std::string complete(TestTree& tree, cli::Args words) {
+    words.insert(words.begin(), "__complete");
+    const auto outcome = tree.execute(words);
+    EXPECT_TRUE(outcome.status.ok()) << outcome.error();
+    return outcome.out;
+}
+
+std::string complete(cli::Args words) {
+    TestTree tree;
+    return complete(tree, std::move(words));
+}
+
+TEST(CompletionTest, Subcommands) {
+    const struct {
+        cli::Args words;
+        std::string out;
+    } cases[] = {
+        {{""},
+         "completion\tGenerate the autocompletion script for the specified shell\n"
+         "help\tHelp about any command\n"
+         "network\tManage networks\n"
+         "user\tManage users\n"
+         "user-group\tManage user groups\n"
+         "version\tGet version\n"
+         ":4\n"},
+        {{"us"}, "user\tManage users\nuser-group\tManage user groups\n:4\n"},
+        {{"user", ""}, "create\tCreate a user\nlist\tList users\n:4\n"},
+        {{"user", "l"}, "list\tList users\n:4\n"},
+        {{"-h", "user", "c"}, "create\tCreate a user\n:4\n"},
+        {{"completion", "f"}, "fish\tGenerate the autocompletion script for fish\n:4\n"},
+        // help completes the path of the command it is asked about.
+        {{"help", "user", ""}, "create\tCreate a user\nlist\tList users\n:4\n"},
+        {{"help", "v"}, "version\tGet version\n:4\n"},
+        // Hidden commands are not offered, nothing follows a leaf's words.
+        {{"secr"}, ":4\n"},
+        {{"Us"}, ":4\n"},
+        {{"version", ""}, ":4\n"},
+        {{"user", "nosuch", ""}, ":4\n"},
+        {{"nosuch", ""}, ":4\n"},
+        {{}, ":4\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(complete(c.words), c.out) << c.words.size();
+}
+
+TEST(CompletionTest, FlagNames) {
+    const struct {
+        cli::Args words;
+        std::string out;
+    } cases[] = {
+        {{"user", "list", "--pa"}, "--page\tPage number\n--page-size\tPage size\n:4\n"},
+        {{"user", "list", "--page=2", "--pa"}, "--page-size\tPage size\n:4\n"},
+        {{"user", "list", "--page", "2", "--pa"}, "--page-size\tPage size\n:4\n"},
+        {{"user", "create", "-"},
+         "--admin\tCreate an administrator\n-a\tCreate an administrator\n"
+         "--help\thelp for create\n-h\thelp for create\n"
+         "--password\tPassword for login (required)\n-p\tPassword for login (required)\n"
+         "--username\tUsername for login (required)\n-u\tUsername for login (required)\n:4\n"},
+        {{"user", "create", "-u", "bob", "--"},
+         "--admin\tCreate an administrator\n--help\thelp for create\n"
+         "--password\tPassword for login (required)\n:4\n"},
+        // Without a dash, a leaf offers the required flags still missing.
+        {{"user", "create", ""},
+         "--password\tPassword for login (required)\n--username\tUsername for login (required)\n:4\n"},
+        {{"user", "create", "--password=x", ""}, "--username\tUsername for login (required)\n:4\n"},
+        // After "--" nothing is a flag.
+        {{"user", "create", "--", "-"}, ":4\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(complete(c.words), c.out) << c.words.back();
+}
+
+TEST(CompletionTest, FlagValues) {
+    const struct {
+        cli::Args words;
+        std::string out;
+        std::string call;  // what the registered completion received
+    } cases[] = {
+        {{"user", "list", "--filter", ""}, "alice\tAlice A.\nalbert\nbob\tBob B.\n:4\n", "complete kovacli user list []"},
+        {{"user", "list", "--filter", "al"}, "alice\tAlice A.\nalbert\n:4\n", "complete kovacli user list [al]"},
+        {{"user", "list", "x", "--filter", "b"}, "bob\tBob B.\n:4\n", "complete kovacli user list [b] x"},
+        {{"user", "list", "--filter=al"}, "--filter=alice\tAlice A.\n--filter=albert\n:4\n",
+         "complete kovacli user list [al]"},
+        // A flag without registered completion offers nothing.
+        {{"user", "list", "--page", ""}, ":4\n", ""},
+        {{"user", "list", "--page=1"}, ":4\n", ""},
+        {{"user", "create", "-u", ""}, ":4\n", ""},
+    };
+    for (const auto& c : cases) {
+        TestTree tree;
+        EXPECT_EQ(complete(tree, c.words), c.out) << c.words.back();
+        EXPECT_EQ(tree.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
+    }
+}
+
+TEST(CompletionTest, NeverRunsCommandsOrFails) {
+    TestTree tree;
+    tree.createPreRun = util::Error("must not run");
+    for (const cli::Args& words : std::vector<cli::Args>{
+             {"user", "create", ""},
+             {"user", "create", "--help", ""},
+             {"user", "list", "--page", "abc", "--nosuch", "-"},
+             {"user", "list", "--filter"},
+             {"version", "--", ""},
+         }) {
+        const std::string out = complete(tree, words);
+        EXPECT_TRUE(out.ends_with(":4\n")) << out;
+    }
+    EXPECT_TRUE(tree.calls.empty());
+}
+
+TEST(CompletionTest, ScriptsCallTheHiddenCommandOfTheRootName) {
+    const struct {
+        std::string shell;
+        std::string registration;
+    } cases[] = {
+        {"bash", "complete -F __kovacli_complete kovacli\n"},
+        {"zsh", "compdef _kovacli kovacli\n"},
+        {"fish", "complete -c kovacli -f -a '(__kovacli_complete)'\n"},
+        {"powershell", "Register-ArgumentCompleter -CommandName 'kovacli' -Native"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = TestTree().execute({"completion", c.shell});
+        ASSERT_TRUE(outcome.status.ok());
+        EXPECT_NE(outcome.out.find(c.registration), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find("__complete"), std::string::npos) << c.shell;
+        EXPECT_EQ(outcome.out.find("@PROG@"), std::string::npos) << c.shell;
+    }
+}
+
+}  // namespace

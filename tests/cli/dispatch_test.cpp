@@ -1,0 +1,206 @@
+// From a command line to a command: the walk, the unknown-command message,
+// help instead of a run step, pre-run check, required flags, run step.
+#include <gtest/gtest.h>
+
+#include "test_tree.h"
+
+namespace {
+
+using cli_test::TestTree;
+
+std::string helpOf(const cli::Args& words) { return TestTree().execute(words).out; }
+
+TEST(DispatchTest, NoWordsPrintsRootHelp) {
+    TestTree tree;
+    const auto outcome = tree.execute({});
+    ASSERT_TRUE(outcome.status.ok());
+    EXPECT_EQ(outcome.out, helpOf({"--help"}));
+    const std::string commands =
+        "Available Commands:\n"
+        "  completion  Generate the autocompletion script for the specified shell\n"
+        "  help        Help about any command\n"
+        "  network     Manage networks\n"
+        "  user        Manage users\n"
+        "  user-group  Manage user groups\n"
+        "  version     Get version\n";
+    EXPECT_NE(outcome.out.find(commands), std::string::npos) << outcome.out;
+}
+
+TEST(DispatchTest, UnknownRootWord) {
+    const struct {
+        cli::Args words;
+        std::string error;
+    } cases[] = {
+        {{"nosuch"}, R"(unknown command "nosuch" for "kovacli")"},
+        {{"usr"}, "unknown command \"usr\" for \"kovacli\"\n\nDid you mean this?\n\tuser\n"},
+        // A prefix and a near miss; case is ignored for closeness only.
+        {{"us"}, "unknown command \"us\" for \"kovacli\"\n\nDid you mean this?\n\tuser\n\tuser-group\n"},
+        {{"USER"}, "unknown command \"USER\" for \"kovacli\"\n\nDid you mean this?\n\tuser\n\tuser-group\n"},
+        {{"vresion"}, "unknown command \"vresion\" for \"kovacli\"\n\nDid you mean this?\n\tversion\n"},
+        // Hidden commands are never suggested.
+        {{"secrt"}, R"(unknown command "secrt" for "kovacli")"},
+        // Flags before the word do not hide it; the word is quoted like %q.
+        {{"--help", "a\"b", "user"}, R"(unknown command "a\"b" for "kovacli")"},
+    };
+    for (const auto& c : cases) {
+        TestTree tree;
+        const auto outcome = tree.execute(c.words);
+        EXPECT_EQ(outcome.error(), c.error) << c.words[0];
+        EXPECT_EQ(outcome.out, "") << "nothing is printed with an error";
+    }
+}
+
+TEST(DispatchTest, CommandsWithoutRunStepPrintHelp) {
+    for (const cli::Args& words : std::vector<cli::Args>{{"user"}, {"user", "nosuch"}, {"user", "nosuch", "more"}}) {
+        TestTree tree;
+        const auto outcome = tree.execute(words);
+        ASSERT_TRUE(outcome.status.ok()) << outcome.error();
+        EXPECT_EQ(outcome.out, helpOf({"user", "--help"}));
+        EXPECT_TRUE(outcome.out.starts_with("Commands for managing regular users\n")) << outcome.out;
+    }
+}
+
+TEST(DispatchTest, WalkSkipsFlagsAndTheirValues) {
+    const struct {
+        cli::Args words;
+        std::string call;
+    } cases[] = {
+        {{"user", "list", "--page", "3", "extra"}, "run kovacli user list extra"},
+        {{"user", "list", "--page", "3"}, "run kovacli user list"},
+        // "version" is the value of --filter, not a command word.
+        {{"user", "list", "--filter", "version"}, "run kovacli user list"},
+        {{"version", "user", "list"}, "run kovacli version user list"},
+        {{"network", "list", "--", "user"}, "run kovacli network list user"},
+    };
+    for (const auto& c : cases) {
+        TestTree tree;
+        const auto outcome = tree.execute(c.words);
+        ASSERT_TRUE(outcome.status.ok()) << outcome.error();
+        EXPECT_EQ(tree.calls, std::vector<std::string>{c.call});
+    }
+}
+
+TEST(DispatchTest, HelpFlagWinsOverEverythingElse) {
+    TestTree tree;
+    // Required flags are missing and the pre-run check would fail.
+    tree.createPreRun = util::Error("pre-run failed");
+    for (const cli::Args& words : std::vector<cli::Args>{
+             {"user", "create", "--help"}, {"user", "create", "-h"}, {"user", "-h", "create"}}) {
+        const auto outcome = tree.execute(words);
+        ASSERT_TRUE(outcome.status.ok()) << outcome.error();
+        EXPECT_TRUE(outcome.out.starts_with("Create a user\n\nUsage:\n  kovacli user create [flags]\n")) << outcome.out;
+    }
+    EXPECT_TRUE(tree.calls.empty());
+}
+
+TEST(DispatchTest, HelpCommand) {
+    EXPECT_EQ(helpOf({"help", "user", "list"}), helpOf({"user", "list", "--help"}));
+    EXPECT_EQ(helpOf({"help"}), helpOf({}));
+    // Below the root a stray word leaves the help of the command reached.
+    EXPECT_EQ(helpOf({"help", "user", "nosuch"}), helpOf({"user"}));
+
+    TestTree tree;
+    const auto outcome = tree.execute({"help", "nosuch"});
+    ASSERT_TRUE(outcome.status.ok());
+    EXPECT_EQ(outcome.out, "Unknown help topic \"nosuch\"\n" + helpOf({}));
+}
+
+TEST(DispatchTest, RequiredFlags) {
+    const struct {
+        cli::Args words;
+        std::string error;
+    } cases[] = {
+        {{"user", "create"}, R"(required flag(s) "password", "username" not set)"},
+        {{"user", "create", "-a"}, R"(required flag(s) "password", "username" not set)"},
+        {{"user", "create", "-u", "bob"}, R"(required flag(s) "password" not set)"},
+        {{"user", "create", "--password=x"}, R"(required flag(s) "username" not set)"},
+        // An empty value counts as given.
+        {{"user", "create", "--username=", "-p", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        TestTree tree;
+        EXPECT_EQ(tree.execute(c.words).error(), c.error) << c.words.size();
+        EXPECT_EQ(tree.calls.size(), c.error.empty() ? 1u : 0u) << "run step only when all are given";
+    }
+}
+
+TEST(DispatchTest, ChangedSeesFlagsGivenWithEmptyValues) {
+    TestTree tree;
+    ASSERT_TRUE(tree.execute({"user", "create", "--username=", "-p", ""}).status.ok());
+    const cli::FlagSet& flags = tree.command("user create").flags();
+    EXPECT_TRUE(flags.changed("username"));
+    EXPECT_TRUE(flags.changed("password"));
+    EXPECT_FALSE(flags.changed("admin"));
+    EXPECT_FALSE(flags.changed("nosuch"));
+}
+
+TEST(DispatchTest, PreRunComesBeforeRequiredFlags) {
+    TestTree tree;
+    tree.createPreRun = util::Error("username must not be empty");
+    EXPECT_EQ(tree.execute({"user", "create", "extra"}).error(), "username must not be empty");
+    EXPECT_EQ(tree.calls, std::vector<std::string>{"preRun kovacli user create extra"});
+
+    // A passing check hands over to the required-flag check, then the run step.
+    tree.createPreRun = util::Status();
+    tree.calls.clear();
+    EXPECT_EQ(tree.execute({"user", "create", "-u", "a"}).error(), R"(required flag(s) "password" not set)");
+    EXPECT_EQ(tree.calls, std::vector<std::string>{"preRun kovacli user create"});
+    tree.calls.clear();
+    ASSERT_TRUE(tree.execute({"user", "create", "-u", "a", "-p", "b"}).status.ok());
+    EXPECT_EQ(tree.calls, (std::vector<std::string>{"preRun kovacli user create", "run kovacli user create"}));
+    EXPECT_EQ(tree.createFlags.username, "a");
+}
+
+TEST(DispatchTest, RunStepErrorIsReturnedUnprinted) {
+    TestTree tree;
+    tree.command("version").run = [](cli::Command&, const cli::Args&) { return util::Status(util::Error("boom")); };
+    const auto outcome = tree.execute({"version"});
+    EXPECT_EQ(outcome.error(), "boom");
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST(DispatchTest, FlagErrorsComeFromTheCommandReached) {
+    TestTree tree;
+    EXPECT_EQ(tree.execute({"user", "--page", "3", "list"}).error(), "unknown flag: --page");
+    EXPECT_EQ(tree.execute({"user", "list", "--page", "x"}).error(),
+              R"(invalid argument "x" for "--page" flag: "x" is not a number)");
+    EXPECT_TRUE(tree.calls.empty());
+}
+
+TEST(DispatchTest, RepeatedExecutionAddsBuiltinsOnce) {
+    TestTree tree;
+    ASSERT_TRUE(tree.execute({"version"}).status.ok());
+    ASSERT_TRUE(tree.execute({"version"}).status.ok());
+    int helps = 0;
+    for (const auto& cmd : tree.root->commands()) helps += cmd->name() == "help";
+    EXPECT_EQ(helps, 1);
+    EXPECT_EQ(tree.execute({"help"}).out, helpOf({}));
+}
+
+TEST(DispatchTest, RootWithRunStepTakesUnknownWordsAsPositional) {
+    cli::Command root("tool", "A tool");
+    cli::Args received;
+    root.run = [&](cli::Command&, const cli::Args& args) {
+        received = args;
+        return util::Status();
+    };
+    root.addCommand(std::make_unique<cli::Command>("sub", "A group"));
+    std::ostringstream out;
+    ASSERT_TRUE(cli::execute(root, {"nosuch", "word"}, out).ok());
+    EXPECT_EQ(received, (cli::Args{"nosuch", "word"}));
+}
+
+TEST(DispatchTest, CommandThatClaimsDashHKeepsIt) {
+    cli::Command root("tool", "A tool");
+    auto& leaf = root.addCommand(std::make_unique<cli::Command>("connect", "Connect"));
+    std::string host;
+    leaf.flags().stringVar(&host, "host", "h", "", "Host");
+    leaf.run = [](cli::Command&, const cli::Args&) { return util::Status(); };
+    std::ostringstream out;
+    ASSERT_TRUE(cli::execute(root, {"connect", "-h", "example"}, out).ok());
+    EXPECT_EQ(host, "example");
+    ASSERT_TRUE(cli::execute(root, {"connect", "--help"}, out).ok());
+    EXPECT_NE(out.str().find("      --help          help for connect\n"), std::string::npos) << out.str();
+}
+
+}  // namespace
