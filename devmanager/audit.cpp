@@ -18,8 +18,12 @@ constexpr int64_t kDayMs = 24 * kHourMs;
 // 9999-12-31T23:59:59.999Z: later times do not fit the log's time format.
 constexpr int64_t kLatestMs = 253402300799999LL;
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+int64_t ceilDiv(int64_t a, int64_t b) {
+    return -floorDiv(-a, b);
+}
 
 std::tm localTime(int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(floorDiv(ms, 1000));
@@ -139,7 +143,9 @@ grpc::Status checkFilterWords(const google::protobuf::RepeatedPtrField<std::stri
     return rules::checkWords(asVector(riskLevels), words::kRiskLevels, "risk level");
 }
 
-bool isAlarm(const AuditEntry& entry) { return entry.riskLevel != words::kNormal; }
+bool isAlarm(const AuditEntry& entry) {
+    return entry.riskLevel != words::kNormal;
+}
 
 std::vector<const AuditEntry*> within(const State& state, const Period& period) {
     std::vector<const AuditEntry*> out;
@@ -160,12 +166,15 @@ Selection select(const State& state, const pb::Audit::Log::ListRequest& request,
     const auto eventTypes = words(request.event_types());
     const auto riskLevels = words(request.risk_levels());
     for (const AuditEntry* e : within(state, period)) {
-        if (rules::containsFolded(e->username, request.username()) && rules::containsFolded(e->device, request.device()) &&
+        if (rules::containsFolded(e->username, request.username()) &&
+            rules::containsFolded(e->device, request.device()) &&
             rules::containsFolded(e->virtualIp, request.virtual_ip()) && listed(userTypes, e->userType) &&
             listed(eventTypes, e->eventType) && listed(riskLevels, e->riskLevel)) {
             selection.entries.push_back(e);
         }
     }
+    // Newest first; of entries with the same time, the later written first.
+    std::reverse(selection.entries.begin(), selection.entries.end());
     std::stable_sort(selection.entries.begin(), selection.entries.end(),
                      [](const AuditEntry* a, const AuditEntry* b) { return a->time > b->time; });
     return selection;
@@ -192,7 +201,7 @@ std::string toCsv(const std::vector<const AuditEntry*>& entries) {
         "id,log_time,username,user_type,device,virtual_ip,operation,object,event_type,risk_level,result,overview,"
         "detail\n";
     for (const AuditEntry* e : entries) {
-        const std::string fields[] = {e->id,        rfc3339Ms(e->time), e->username, e->userType, e->device,
+        const std::string fields[] = {e->id,        rfc3339Ms(e->time), e->username, e->userType,  e->device,
                                       e->virtualIp, e->operation,       e->object,   e->eventType, e->riskLevel,
                                       e->result,    e->overview,        e->detail};
         for (std::size_t i = 0; i < std::size(fields); ++i) {
@@ -212,7 +221,9 @@ void countEvents(const std::vector<const AuditEntry*>& entries, pb::Audit::Event
 
 void eventTrend(const std::vector<const AuditEntry*>& entries, const Period& period, pb::Audit::Trends& reply) {
     const int64_t span = period.to - period.from;
-    const int64_t bucket = span <= 3 * kDayMs ? 6 * kHourMs : span <= 31 * kDayMs ? kDayMs : ceilDiv(span, 30 * kDayMs) * kDayMs;
+    const int64_t bucket = span <= 3 * kDayMs    ? 6 * kHourMs
+                           : span <= 31 * kDayMs ? kDayMs
+                                                 : ceilDiv(span, 30 * kDayMs) * kDayMs;
     // Buckets start on local boundaries (midnight, 06:00, ...).
     const int64_t offset = static_cast<int64_t>(localTime(period.from).tm_gmtoff) * 1000;
     const int64_t first = floorDiv(period.from + offset, bucket) * bucket - offset;

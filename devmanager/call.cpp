@@ -12,6 +12,17 @@ namespace devmanager {
 namespace {
 
 constexpr int kCodeDigits = 6;
+// Audit fields echo requests; a bound keeps a huge request out of the log.
+constexpr std::size_t kMaxAuditField = 256;
+
+// text cut to at most max bytes, at a character boundary.
+std::string clip(std::string text, std::size_t max = kMaxAuditField) {
+    if (text.size() <= max) return text;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text + "...";
+}
 // Wrong tries after which a pending code is dropped.
 constexpr int kMaxCodeFailures = 5;
 
@@ -57,6 +68,10 @@ std::optional<AuditEntry> Call::finishAudit(const grpc::Status& outcome) {
         // A failed sign-in or factor check is what an audit is watched for.
         if (e.eventType == words::kAuthentication) e.riskLevel = std::string(words::kHigh);
     }
+    e.username = clip(std::move(e.username));
+    e.object = clip(std::move(e.object));
+    e.device = clip(std::move(e.device));
+    e.detail = clip(std::move(e.detail));
     return e;
 }
 
@@ -109,7 +124,9 @@ grpc::Status useCode(Call& call, const std::string& destination, std::string_vie
     return grpc::Status::OK;
 }
 
-std::string emailDestination(std::string_view email) { return "email:" + std::string(email); }
+std::string emailDestination(std::string_view email) {
+    return "email:" + std::string(email);
+}
 
 std::string phoneDestination(std::string_view country, std::string_view number) {
     return "phone:" + formatPhone(country, number);

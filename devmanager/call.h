@@ -62,7 +62,7 @@ public:
     const Settings& settings;
     CodeBook& codes;
     const int64_t now;
-    Actor caller;                     // empty on a bare call
+    Actor caller;                        // empty on a bare call
     TokenRecord* signInToken = nullptr;  // set when a temporary sign-in token authorised the call
 
     sessions::Tokens tokens() { return sessions::Tokens(state, settings.lifetimes, now); }

@@ -24,9 +24,9 @@ constexpr std::string_view kScheme = "pbkdf2-sha256";
 std::string pbkdf2(std::string_view password, std::string_view salt, int iterations) {
     std::string out(kHashBytes, '\0');
     const int ok = PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.data()),
-                                     static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                                     static_cast<int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
+                                     reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                                     iterations, EVP_sha256(), static_cast<int>(out.size()),
+                                     reinterpret_cast<unsigned char*>(out.data()));
     if (ok != 1) std::abort();
     return out;
 }
@@ -124,7 +124,9 @@ std::string randomPassword() {
     return out;
 }
 
-std::string randomToken() { return hex(randomBytes(32)); }
+std::string randomToken() {
+    return hex(randomBytes(32));
+}
 
 std::string sha256Hex(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -14,17 +14,27 @@ namespace devmanager {
 
 grpc::Status apiError(grpc::StatusCode code, std::string_view reason);
 
-inline grpc::Status invalid(std::string_view reason) { return apiError(grpc::StatusCode::INVALID_ARGUMENT, reason); }
-inline grpc::Status notFound(std::string_view reason) { return apiError(grpc::StatusCode::NOT_FOUND, reason); }
-inline grpc::Status conflict(std::string_view reason) { return apiError(grpc::StatusCode::ALREADY_EXISTS, reason); }
+inline grpc::Status invalid(std::string_view reason) {
+    return apiError(grpc::StatusCode::INVALID_ARGUMENT, reason);
+}
+inline grpc::Status notFound(std::string_view reason) {
+    return apiError(grpc::StatusCode::NOT_FOUND, reason);
+}
+inline grpc::Status conflict(std::string_view reason) {
+    return apiError(grpc::StatusCode::ALREADY_EXISTS, reason);
+}
 inline grpc::Status unauthenticated(std::string_view reason) {
     return apiError(grpc::StatusCode::UNAUTHENTICATED, reason);
 }
-inline grpc::Status denied(std::string_view reason) { return apiError(grpc::StatusCode::PERMISSION_DENIED, reason); }
+inline grpc::Status denied(std::string_view reason) {
+    return apiError(grpc::StatusCode::PERMISSION_DENIED, reason);
+}
 inline grpc::Status refused(std::string_view reason) {
     return apiError(grpc::StatusCode::FAILED_PRECONDITION, reason);
 }
-inline grpc::Status internal(std::string_view reason) { return apiError(grpc::StatusCode::INTERNAL, reason); }
+inline grpc::Status internal(std::string_view reason) {
+    return apiError(grpc::StatusCode::INTERNAL, reason);
+}
 
 // fmt-style variants: invalidf("network '{}' already exists", name).
 template <typename... Args>

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
 
     const bool generated = !options->adminPassword;
     const std::string password = generated ? crypto::randomPassword() : *options->adminPassword;
-    auto store = openStore(options->statePath, [&] { return seedState(options->adminUsername, password, systemNow()); });
+    auto store =
+        openStore(options->statePath, [&] { return seedState(options->adminUsername, password, systemNow()); });
     if (!store.ok()) return fail(store.error().message());
 
     Settings settings;
@@ -47,12 +48,11 @@ int main(int argc, char** argv) {
     if (!server.ok()) return fail(server.error().message());
 
     const auto address = parseListen(options->listen);
-    std::cout << "kova-devmanager " << KOVA_DEVMANAGER_VERSION
-              << ": development Manager, not for production use\n"
+    std::cout << "kova-devmanager " << KOVA_DEVMANAGER_VERSION << ": development Manager, not for production use\n"
               << "listening on " << address->host << ":" << (*server)->port() << "\n"
               << "state: " << (store->path.empty() ? "in memory, lost at exit" : store->path) << "\n";
     if (store->loaded) {
-        std::cout << "accounts loaded from the state file; --admin-password applies to a new state only\n";
+        std::cout << "administrators and their passwords come from the state file\n";
     } else {
         std::cout << "administrator: " << options->adminUsername << "\n";
         if (generated) std::cout << "generated password (shown once): " << password << "\n";

@@ -14,7 +14,9 @@
 namespace devmanager::rules {
 namespace {
 
-bool fullMatch(std::string_view text, const RE2& pattern) { return RE2::FullMatch(text, pattern); }
+bool fullMatch(std::string_view text, const RE2& pattern) {
+    return RE2::FullMatch(text, pattern);
+}
 
 bool isDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -110,10 +112,10 @@ grpc::Status checkDomain(std::string_view domain) {
 
 grpc::Status checkDeviceName(std::string_view name) {
     const auto count = text::runeCount(name);
-    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
-    if (count < 1 || count > 32 || control) return invalid("device name must be 1-32 characters without control characters");
+    const bool control =
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (count < 1 || count > 32 || control)
+        return invalid("device name must be 1-32 characters without control characters");
     return grpc::Status::OK;
 }
 
@@ -145,7 +147,9 @@ std::vector<std::string> filterWords(std::span<const std::string> items) {
     return out;
 }
 
-std::span<const Country> phoneCountries() { return kCountries; }
+std::span<const Country> phoneCountries() {
+    return kCountries;
+}
 
 std::string_view stripPlus(std::string_view country) {
     if (!country.empty() && country.front() == '+') country.remove_prefix(1);
@@ -153,8 +157,8 @@ std::string_view stripPlus(std::string_view country) {
 }
 
 grpc::Status checkPhone(std::string_view country, std::string_view number) {
-    const bool known = std::any_of(kCountries.begin(), kCountries.end(),
-                                   [&](const Country& c) { return c.phoneCode == country; });
+    const bool known =
+        std::any_of(kCountries.begin(), kCountries.end(), [&](const Country& c) { return c.phoneCode == country; });
     if (!known) return invalidf("unsupported country code '{}'", country);
     if (!isDigits(number) || number.size() < 5 || number.size() > 15) {
         return invalidf("invalid phone number '{}': expected 5-15 digits", number);

@@ -46,18 +46,17 @@ void seedAccounts(State& s, const std::string& adminUsername, const std::string&
     alice.userGroup = "staff";
     alice.lastLoginAt = now - 120 * kMinuteMs;
     alice.trafficUsedBytes = 3 * kGiB + 220 * 1024 * 1024;
-    alice.devices = {{"alice-laptop", "Alice laptop", "desktop", "windows", "25.10.2", true, 900 * 1024 * 1024,
-                      2 * kGiB},
-                     {"alice-phone", "Alice phone", "mobile", "ios", "25.10.2", false, 100 * 1024 * 1024,
-                      220 * 1024 * 1024}};
+    alice.devices = {
+        {"alice-laptop", "Alice laptop", "desktop", "windows", "25.10.2", true, 900 * 1024 * 1024, 2 * kGiB},
+        {"alice-phone", "Alice phone", "mobile", "ios", "25.10.2", false, 100 * 1024 * 1024, 220 * 1024 * 1024}};
     add(alice);
 
     Account bob = account("bob", words::kRegularUser, now);
     bob.userGroup = "staff";
     bob.lastLoginAt = now - kDayMs;
     bob.trafficUsedBytes = 512 * 1024 * 1024;
-    bob.devices = {{"bob-desktop", "Bob desktop", "desktop", "linux", "25.10.1", false, 200 * 1024 * 1024,
-                    312 * 1024 * 1024}};
+    bob.devices = {
+        {"bob-desktop", "Bob desktop", "desktop", "linux", "25.10.1", false, 200 * 1024 * 1024, 312 * 1024 * 1024}};
     add(bob);
 
     Account carol = account("carol", words::kShortTermUser, now);
@@ -92,10 +91,26 @@ void seedGroupsAndNetworks(State& s, int64_t now) {
     s.counters.nextNetworkGroupId = 12317;
 
     s.networks = {
-        {"113664", "office", "default", "12315", {"10.10.0.0/16"}, std::string(words::kChacha), {"10.10.0.53"},
-         {"corp.example.com"}, false, now - 20 * kDayMs},
-        {"113665", "lab", "default", "12316", {"10.20.0.0/16", "192.168.50.0/24"}, std::string(words::kSm4), {},
-         {"lab.example.com"}, false, now - 20 * kDayMs},
+        {.id = "113664",
+         .name = "office",
+         .prop = "default",
+         .groupId = "12315",
+         .routedNetworks = {"10.10.0.0/16"},
+         .encryption = std::string(words::kChacha),
+         .nameServers = {"10.10.0.53"},
+         .domains = {"corp.example.com"},
+         .obfuscation = false,
+         .createdAt = now - 20 * kDayMs},
+        {.id = "113665",
+         .name = "lab",
+         .prop = "default",
+         .groupId = "12316",
+         .routedNetworks = {"10.20.0.0/16", "192.168.50.0/24"},
+         .encryption = std::string(words::kSm4),
+         .nameServers = {},
+         .domains = {"lab.example.com"},
+         .obfuscation = false,
+         .createdAt = now - 20 * kDayMs},
     };
     s.counters.nextNetworkId = 113666;
 }
@@ -176,8 +191,14 @@ void seedTemplates(State& s) {
     };
     int id = kFirstSystemTemplate;
     for (const TemplateSeed& t : seeds) {
-        s.templates.push_back({std::to_string(id++), std::string(t.name), std::string(words::kSystemTemplate), "",
-                               t.userTypes, t.eventTypes, t.riskLevels, {std::string(t.span), {}}});
+        s.templates.push_back({std::to_string(id++),
+                               std::string(t.name),
+                               std::string(words::kSystemTemplate),
+                               "",
+                               t.userTypes,
+                               t.eventTypes,
+                               t.riskLevels,
+                               {std::string(t.span), {}}});
     }
 }
 
@@ -216,8 +237,8 @@ void seedHistory(State& s, const std::string& admin, int64_t now) {
         {125, "alice", kRegularUser, "sign in", "alice", "Alice laptop", "", kAuthentication, kNormal, kSuccess, ""},
         {120, "alice", kRegularUser, "connect", "office", "Alice laptop", "10.10.0.12", kServiceAccess, kNormal,
          kSuccess, ""},
-        {60, "alice", kRegularUser, "access denied", "lab", "Alice laptop", "10.10.0.12", kServiceAccess, kMid, kFailure,
-         "network not granted to user group staff"},
+        {60, "alice", kRegularUser, "access denied", "lab", "Alice laptop", "10.10.0.12", kServiceAccess, kMid,
+         kFailure, "network not granted to user group staff"},
     };
     for (const HistorySeed& h : history) {
         AuditEntry e;

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <chrono>
+
 #include "options.h"
 
 namespace devmanager {
@@ -18,6 +20,8 @@ util::Result<std::unique_ptr<DevServer>> DevServer::start(Store& store, const st
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 5000);
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+    // Without this a second server would share the port with the first.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     server->server_ = builder.BuildAndStart();
     if (!server->server_ || server->port_ == 0) {
         return util::errorf("cannot listen on {} (is another Manager running there?)", listen);
@@ -25,10 +29,14 @@ util::Result<std::unique_ptr<DevServer>> DevServer::start(Store& store, const st
     return server;
 }
 
-DevServer::~DevServer() { shutdown(); }
+DevServer::~DevServer() {
+    shutdown();
+}
 
 void DevServer::shutdown() {
-    if (server_) server_->Shutdown();
+    // Calls are short; a second is plenty for running ones, and the deadline
+    // keeps idle client connections from holding the stop up.
+    if (server_) server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
 }
 
 }  // namespace devmanager

@@ -92,7 +92,8 @@ grpc::Status DevManager::AuditGetEventTrend(grpc::ServerContext* ctx, const pb::
 grpc::Status DevManager::AuditGetReportTimeTrend(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
                                                  pb::Audit::Trends* reply) {
     return serve(ctx, Access::Admin, [&](Call& call) {
-        return overPeriod(call, *req, [&](const auto& entries, const auto&) { audit::hourOfDayTrend(entries, *reply); });
+        return overPeriod(call, *req,
+                          [&](const auto& entries, const auto&) { audit::hourOfDayTrend(entries, *reply); });
     });
 }
 

@@ -46,7 +46,9 @@ grpc::Status bindDevice(Account& account, const pb::Device::Info& info) {
     return grpc::Status::OK;
 }
 
-std::string deviceName(const pb::Device::Info& info) { return info.name().empty() ? info.id() : info.name(); }
+std::string deviceName(const pb::Device::Info& info) {
+    return info.name().empty() ? info.id() : info.name();
+}
 
 grpc::Status openSession(Call& call, Account& account, const pb::Device::Info& device, pb::Auth::Tokens& out) {
     if (auto status = bindDevice(account, device); !status.ok()) return status;
@@ -106,8 +108,7 @@ grpc::Status checkSecondFactor(Call& call, Account& account, pb::Auth::MfaMethod
         case pb::Auth::MFA_METHOD_SMS:
             if (account.phoneNumber.empty()) return invalid("no phone number is bound to this account");
             return useCode(call, phoneDestination(account.phoneCountry, account.phoneNumber), code);
-        default:
-            return invalid("unknown second-factor method");
+        default: return invalid("unknown second-factor method");
     }
 }
 
@@ -176,7 +177,8 @@ grpc::Status DevManager::AuthLoginWithPassword(grpc::ServerContext* ctx, const p
         }
         call.auditAs(*account, deviceName(req->device_info()));
         if (auto status = checkMaySignIn(*account, call.now); !status.ok()) return status;
-        if (!needsSecondFactor(*account)) return openSession(call, *account, req->device_info(), *reply->mutable_token());
+        if (!needsSecondFactor(*account))
+            return openSession(call, *account, req->device_info(), *reply->mutable_token());
 
         reply->set_mfa_enabled(account->mfaEnabled);
         reply->set_enforced_mfa(account->enforcedMfa);
@@ -311,8 +313,7 @@ grpc::Status DevManager::AuthModifyPassword(grpc::ServerContext* ctx, const pb::
     });
 }
 
-grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::Auth::SetNewPassword* req,
-                                            pb::Empty*) {
+grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::Auth::SetNewPassword* req, pb::Empty*) {
     return serve(ctx, Access::Bare, [&](Call& call) {
         call.audit(kChangePassword, "");
         auto found = call.tokens().find(req->access_token(), sessions::kAccess);

@@ -15,8 +15,7 @@ grpc::Status guideNotOffered() {
 
 }  // namespace
 
-grpc::Status DevManager::CheckIsNeedGuide(grpc::ServerContext* ctx, const pb::Empty*,
-                                          pb::Guide::CheckResponse* reply) {
+grpc::Status DevManager::CheckIsNeedGuide(grpc::ServerContext* ctx, const pb::Empty*, pb::Guide::CheckResponse* reply) {
     return serve(ctx, Access::Admin, [&](Call& call) {
         reply->set_need_guide(false);
         reply->set_device_id(call.state.managerDeviceId);

@@ -173,7 +173,8 @@ grpc::Status DevManager::NetworkUpdate(grpc::ServerContext* ctx, const pb::Netwo
         if (auto s = checkGroupId(call.state, req->network_group_id()); !s.ok()) return s;
 
         if (!req->network_name().empty()) n->name = req->network_name();
-        if (!req->routed_networks().empty()) n->routedNetworks.assign(req->routed_networks().begin(), req->routed_networks().end());
+        if (!req->routed_networks().empty())
+            n->routedNetworks.assign(req->routed_networks().begin(), req->routed_networks().end());
         if (!req->name_servers().empty()) n->nameServers.assign(req->name_servers().begin(), req->name_servers().end());
         if (!req->domains().empty()) n->domains.assign(req->domains().begin(), req->domains().end());
         if (!req->network_group_id().empty()) n->groupId = req->network_group_id();
@@ -209,10 +210,10 @@ grpc::Status DevManager::NetworkGroupList(grpc::ServerContext* ctx, const pb::Ne
     return serve(ctx, Access::Admin, [&](Call& call) {
         std::vector<const NetworkGroup*> matches;
         for (const NetworkGroup& g : call.state.networkGroups) {
-            const bool holds = req->networks().empty() ||
-                               std::any_of(call.state.networks.begin(), call.state.networks.end(), [&](const Network& n) {
-                                   return n.groupId == g.id && listed(req->networks(), n.id);
-                               });
+            const bool holds =
+                req->networks().empty() ||
+                std::any_of(call.state.networks.begin(), call.state.networks.end(),
+                            [&](const Network& n) { return n.groupId == g.id && listed(req->networks(), n.id); });
             if (holds && rules::containsFolded(g.name, req->filter_name())) matches.push_back(&g);
         }
         fillPage(*reply, req->page(), req->page_size(), matches,

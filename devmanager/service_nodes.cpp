@@ -41,7 +41,8 @@ void addSeries(google::protobuf::RepeatedPtrField<pb::ServiceNode::Info::SystemS
         const int64_t t = last - i * kSampleMs;
         auto* item = series.Add();
         item->set_timestamp(t / 1000);
-        item->set_data(std::round((base + swing * std::sin(phase + static_cast<double>(t / kSampleMs) / 3.0)) * 100) / 100);
+        item->set_data(std::round((base + swing * std::sin(phase + static_cast<double>(t / kSampleMs) / 3.0)) * 100) /
+                       100);
     }
 }
 

@@ -24,7 +24,9 @@ constexpr Operation kUnbindOther{"unbind account", words::kAuthentication, words
 
 constexpr std::string_view kIssuer = "KOVA";
 
-grpc::Status notEnabled(std::string_view what) { return refusedf("{} binding is not enabled on this Manager", what); }
+grpc::Status notEnabled(std::string_view what) {
+    return refusedf("{} binding is not enabled on this Manager", what);
+}
 
 }  // namespace
 

@@ -71,7 +71,8 @@ void assignMembers(Call& call, const std::string& group, const Request& req) {
         account.userGroup = group;
         account.updatedAt = call.now;
     }
-    if (!skipped.empty()) call.auditDetail(fmt::format("skipped members of other groups: {}", fmt::join(skipped, ", ")));
+    if (!skipped.empty())
+        call.auditDetail(fmt::format("skipped members of other groups: {}", fmt::join(skipped, ", ")));
 }
 
 std::size_t memberCount(const State& state, const std::string& group) {
@@ -119,11 +120,13 @@ grpc::Status DevManager::UserGroupCreate(grpc::ServerContext* ctx, const pb::Use
     return serve(ctx, Access::Admin, [&](Call& call) {
         call.audit(kCreateUserGroup, req->group_name());
         if (auto status = rules::checkName("user group name", req->group_name()); !status.ok()) return status;
-        if (call.state.userGroup(req->group_name())) return conflictf("user group '{}' already exists", req->group_name());
+        if (call.state.userGroup(req->group_name()))
+            return conflictf("user group '{}' already exists", req->group_name());
         if (auto status = checkGroupRequest(call, *req); !status.ok()) return status;
-        call.state.userGroups.push_back(
-            {req->group_name(), {req->network_groups().begin(), req->network_groups().end()},
-             toRule(req->access_control()), call.now});
+        call.state.userGroups.push_back({req->group_name(),
+                                         {req->network_groups().begin(), req->network_groups().end()},
+                                         toRule(req->access_control()),
+                                         call.now});
         assignMembers(call, req->group_name(), *req);
         return grpc::Status::OK;
     });
@@ -140,8 +143,8 @@ grpc::Status DevManager::UserGroupUpdate(grpc::ServerContext* ctx, const pb::Use
         group->networkGroupIds.assign(req->network_groups().begin(), req->network_groups().end());
         group->rule = toRule(req->access_control());
         for (Account& a : call.state.accounts) {
-            const bool listed = std::find(req->group_users().begin(), req->group_users().end(), a.username) !=
-                                req->group_users().end();
+            const bool listed =
+                std::find(req->group_users().begin(), req->group_users().end(), a.username) != req->group_users().end();
             if (a.userGroup == group->name && !listed) a.userGroup.clear();
         }
         assignMembers(call, group->name, *req);
@@ -152,7 +155,8 @@ grpc::Status DevManager::UserGroupUpdate(grpc::ServerContext* ctx, const pb::Use
 grpc::Status DevManager::UserGroupDelete(grpc::ServerContext* ctx, const pb::UserGroup::Name* req, pb::Empty*) {
     return serve(ctx, Access::Admin, [&](Call& call) {
         call.audit(kDeleteUserGroup, req->group_name());
-        if (!call.state.userGroup(req->group_name())) return notFoundf("user group '{}' does not exist", req->group_name());
+        if (!call.state.userGroup(req->group_name()))
+            return notFoundf("user group '{}' does not exist", req->group_name());
         if (const auto members = memberCount(call.state, req->group_name()); members != 0) {
             return refusedf("user group '{}' still has {} members; move or delete them first", req->group_name(),
                             members);

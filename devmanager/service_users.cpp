@@ -104,7 +104,8 @@ template <std::size_t N>
 grpc::Status listAccounts(Call& call, const pb::User::ListRequest& req, const std::array<std::string_view, N>& types,
                           pb::User::List& reply) {
     for (const std::string& type : req.account_type()) {
-        if (!words::isRegularType(type) && !words::isAdminType(type)) return invalidf("invalid account type '{}'", type);
+        if (!words::isRegularType(type) && !words::isAdminType(type))
+            return invalidf("invalid account type '{}'", type);
     }
     for (const std::string& state : req.user_status()) {
         if (!words::contains(words::kUserStates, state)) return invalidf("invalid user status '{}'", state);
@@ -182,9 +183,8 @@ grpc::Status DevManager::DeviceUnbind(grpc::ServerContext* ctx, const pb::Device
         call.auditDetail("device " + req->device_id());
         std::erase_if(account.devices, [&](const Device& d) { return d.id == req->device_id(); });
         // An unbound device is signed out.
-        call.tokens().revokeIf([&](const TokenRecord& r) {
-            return r.username == account.username && r.deviceId == req->device_id();
-        });
+        call.tokens().revokeIf(
+            [&](const TokenRecord& r) { return r.username == account.username && r.deviceId == req->device_id(); });
         return grpc::Status::OK;
     });
 }
@@ -194,8 +194,8 @@ grpc::Status DevManager::DeviceRename(grpc::ServerContext* ctx, const pb::Device
         auto device = requireDevice(account, req->device_id());
         if (!device.ok()) return device.status;
         if (auto status = rules::checkDeviceName(req->new_device_name()); !status.ok()) return status;
-        call.auditDetail(fmt::format("device {} renamed from '{}' to '{}'", device->id, device->name,
-                                     req->new_device_name()));
+        call.auditDetail(
+            fmt::format("device {} renamed from '{}' to '{}'", device->id, device->name, req->new_device_name()));
         device->name = req->new_device_name();
         return grpc::Status::OK;
     });
@@ -219,7 +219,8 @@ grpc::Status DevManager::UserGetPersonalCenter(grpc::ServerContext* ctx, const p
 
 grpc::Status DevManager::RegularUserList(grpc::ServerContext* ctx, const pb::User::ListRequest* req,
                                          pb::User::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) { return listAccounts(call, *req, words::kRegularTypes, *reply); });
+    return serve(ctx, Access::Admin,
+                 [&](Call& call) { return listAccounts(call, *req, words::kRegularTypes, *reply); });
 }
 
 grpc::Status DevManager::AdminUserList(grpc::ServerContext* ctx, const pb::User::ListRequest* req,
@@ -342,7 +343,8 @@ grpc::Status DevManager::UserDelete(grpc::ServerContext* ctx, const pb::User::Us
         call.audit(kDeleteUser, req->username());
         auto account = requireManagedAccount(call, req->username());
         if (!account.ok()) return account.status;
-        if (account->username == call.caller.username) return refused("you cannot delete the account you are signed in with");
+        if (account->username == call.caller.username)
+            return refused("you cannot delete the account you are signed in with");
         const std::string username = account->username;
         std::erase_if(call.state.accounts, [&](const Account& a) { return a.username == username; });
         call.tokens().revokeIf([&](const TokenRecord& r) { return r.username == username; });

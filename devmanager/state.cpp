@@ -42,8 +42,7 @@ Account* State::accountByEmail(std::string_view email) {
 
 Account* State::accountByPhone(std::string_view country, std::string_view number) {
     if (number.empty()) return nullptr;
-    return findIf(accounts,
-                  [&](const Account& a) { return a.phoneCountry == country && a.phoneNumber == number; });
+    return findIf(accounts, [&](const Account& a) { return a.phoneCountry == country && a.phoneNumber == number; });
 }
 
 UserGroup* State::userGroup(std::string_view name) {
@@ -74,7 +73,9 @@ AuditTemplate* State::auditTemplate(std::string_view id) {
     return findIf(templates, [&](const AuditTemplate& t) { return t.id == id; });
 }
 
-std::string stateToJson(const State& state) { return nlohmann::json(state).dump(2) + "\n"; }
+std::string stateToJson(const State& state) {
+    return nlohmann::json(state).dump(2) + "\n";
+}
 
 util::Result<State> stateFromJson(const std::string& text) {
     try {

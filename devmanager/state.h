@@ -33,8 +33,8 @@ struct Account {
     std::string email;         // lower case
     std::string phoneCountry;  // digits, without "+"
     std::string phoneNumber;
-    std::string totpSecret;   // the bound authenticator
-    std::string totpPending;  // handed out for enrolment, bound by the first good code
+    std::string totpSecret;    // the bound authenticator
+    std::string totpPending;   // handed out for enrolment, bound by the first good code
     int64_t totpLastStep = 0;  // a TOTP code signs in once
     bool mfaEnabled = false;
     bool enforcedMfa = false;

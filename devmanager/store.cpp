@@ -14,7 +14,7 @@ util::Status Store::save() const {
 util::Result<Store> openStore(const std::string& path, const std::function<State()>& seed) {
     Store store;
     store.path = path;
-    struct stat st{};
+    struct stat st {};
     if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
         auto text = util::readFile(path);
         if (!text.ok()) return text.error();

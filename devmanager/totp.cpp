@@ -25,7 +25,9 @@ std::string percentEncode(std::string_view text) {
 
 }  // namespace
 
-std::string newSecret() { return crypto::base32Encode(crypto::randomBytes(20)); }
+std::string newSecret() {
+    return crypto::base32Encode(crypto::randomBytes(20));
+}
 
 std::string codeAtStep(std::string_view secretBytes, int64_t step, int digits) {
     std::string counter(8, '\0');
@@ -35,7 +37,9 @@ std::string codeAtStep(std::string_view secretBytes, int64_t step, int digits) {
     }
     const std::string mac = crypto::hmacSha1(secretBytes, counter);
     const int offset = mac.back() & 0x0f;
-    auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(mac[static_cast<std::size_t>(i)])); };
+    auto byte = [&](int i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(mac[static_cast<std::size_t>(i)]));
+    };
     const uint32_t binary =
         ((byte(offset) & 0x7f) << 24) | (byte(offset + 1) << 16) | (byte(offset + 2) << 8) | byte(offset + 3);
     uint32_t modulus = 1;

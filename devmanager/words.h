@@ -18,7 +18,7 @@ inline constexpr std::string_view kSystem = "system";
 inline constexpr std::array<std::string_view, 2> kRegularTypes{kRegularUser, kShortTermUser};
 inline constexpr std::array<std::string_view, 2> kAdminTypes{kNetworkAdmin, kServiceAdmin};
 inline constexpr std::array<std::string_view, 5> kAuditUserTypes{kNetworkAdmin, kServiceAdmin, kRegularUser,
-                                                                  kShortTermUser, kSystem};
+                                                                 kShortTermUser, kSystem};
 
 // Audit event types.
 inline constexpr std::string_view kAuthentication = "authentication";
@@ -82,7 +82,11 @@ bool contains(const List& list, std::string_view word) {
     return false;
 }
 
-inline bool isAdminType(std::string_view type) { return contains(kAdminTypes, type); }
-inline bool isRegularType(std::string_view type) { return contains(kRegularTypes, type); }
+inline bool isAdminType(std::string_view type) {
+    return contains(kAdminTypes, type);
+}
+inline bool isRegularType(std::string_view type) {
+    return contains(kRegularTypes, type);
+}
 
 }  // namespace devmanager::words

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
-  libre2-dev nlohmann-json3-dev libfmt-dev libqrencode-dev
+  libre2-dev nlohmann-json3-dev libfmt-dev libqrencode-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools bash-completion zsh fish
 )

@@ -9,7 +9,8 @@ namespace {
 
 class AuthTest : public DevManagerTest {
 protected:
-    grpc::Status passwordSignIn(const std::string& username, const std::string& password, pb::Auth::LoginResult& reply) {
+    grpc::Status passwordSignIn(const std::string& username, const std::string& password,
+                                pb::Auth::LoginResult& reply) {
         pb::Auth::LoginWithPassword req;
         req.set_username(username);
         req.set_password(password);
@@ -189,12 +190,12 @@ TEST_F(AuthTest, LogoutRevokesTheWholeSessionOnly) {
     const std::string& other = admin();
     const auto mine = signIn(kAdmin, kAdminPassword);
     ASSERT_TRUE(call(&Stub::AuthLogout, pb::Empty(), mine.access_token()).ok());
+    EXPECT_EQ(newestLogs(1)[0].operation(), "sign out");
 
     EXPECT_EQ(reason(adminInfo(mine.access_token())), "access token revoked");
     pb::Auth::Tokens reply;
     EXPECT_EQ(reason(call(&Stub::AuthRefreshToken, mine, reply)), "refresh token revoked");
     EXPECT_TRUE(adminInfo(other).ok());
-    EXPECT_EQ(newestLogs(1)[0].operation(), "sign out");
 }
 
 TEST_F(AuthTest, TotpSecondFactorSignsInOncePerCode) {
@@ -324,8 +325,8 @@ TEST_F(AuthTest, CodeSendingChecksWhoUsesTheAddress) {
         grpc::StatusCode code;
     };
     const Case cases[] = {
-        {"alice@example.com", false, grpc::StatusCode::OK},          // code sign-in, recovery
-        {"nobody@example.com", false, grpc::StatusCode::NOT_FOUND},   // no account to sign in to
+        {"alice@example.com", false, grpc::StatusCode::OK},             // code sign-in, recovery
+        {"nobody@example.com", false, grpc::StatusCode::NOT_FOUND},     // no account to sign in to
         {"alice@example.com", true, grpc::StatusCode::ALREADY_EXISTS},  // binding a taken address
         {"new@example.com", true, grpc::StatusCode::OK},
         {"not an address", false, grpc::StatusCode::INVALID_ARGUMENT},

@@ -7,7 +7,9 @@
 
 namespace dmtest {
 
-std::string reason(const grpc::Status& status) { return devmanager::errorReason(status); }
+std::string reason(const grpc::Status& status) {
+    return devmanager::errorReason(status);
+}
 
 void DevManagerTest::SetUp() {
     auto store = devmanager::openStore("", [] { return devmanager::seedState(kAdmin, kAdminPassword, kStart); });
@@ -19,11 +21,14 @@ void DevManagerTest::SetUp() {
     auto server = devmanager::DevServer::start(store_, "localhost:0", settings, [this] { return now_.load(); });
     ASSERT_TRUE(server.ok()) << server.error().message();
     server_ = std::move(*server);
-    stub_ = pb::KovaManager::NewStub(grpc::CreateChannel("localhost:" + std::to_string(server_->port()),
-                                                         grpc::InsecureChannelCredentials()));
+    stub_ = pb::KovaManager::NewStub(
+        grpc::CreateChannel("localhost:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials()));
 }
 
-void DevManagerTest::TearDown() { server_.reset(); }
+void DevManagerTest::TearDown() {
+    stub_.reset();
+    server_.reset();
+}
 
 void DevManagerTest::prepare(grpc::ClientContext& ctx, const std::string& token) {
     if (!token.empty()) ctx.AddMetadata("authorization", token);

@@ -2,8 +2,8 @@
 // with a clock the test moves, and a client stub to talk to it.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,6 @@
 // Networks, network groups and service nodes.
+#include <functional>
+
 #include "harness.h"
 
 namespace dmtest {
@@ -33,7 +35,8 @@ protected:
     }
 
     pb::Network::Info network(const std::string& id) {
-        for (const auto& n : networks().networks()) {
+        const auto list = networks();
+        for (const auto& n : list.networks()) {
             if (n.id() == id) return n;
         }
         ADD_FAILURE() << "no network " << id;
@@ -114,7 +117,8 @@ TEST_F(NetworksTest, CreateRefusesBadValues) {
         {"duplicate name", [](auto& r) { r.set_network_name("office"); }, grpc::StatusCode::ALREADY_EXISTS},
         {"name with space", [](auto& r) { r.set_network_name("my net"); }, grpc::StatusCode::INVALID_ARGUMENT},
         {"no routed network", [](auto& r) { r.clear_routed_networks(); }, grpc::StatusCode::INVALID_ARGUMENT},
-        {"range without prefix", [](auto& r) { r.add_routed_networks("10.0.0.0"); }, grpc::StatusCode::INVALID_ARGUMENT},
+        {"range without prefix", [](auto& r) { r.add_routed_networks("10.0.0.0"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"prefix too long", [](auto& r) { r.add_routed_networks("10.0.0.0/33"); }, grpc::StatusCode::INVALID_ARGUMENT},
         {"bad name server", [](auto& r) { r.add_name_servers("dns.example.com"); }, grpc::StatusCode::INVALID_ARGUMENT},
         {"bad domain", [](auto& r) { r.add_domains("-bad.example.com"); }, grpc::StatusCode::INVALID_ARGUMENT},

@@ -1,4 +1,6 @@
 // Users, administrators, devices and user groups.
+#include <functional>
+
 #include "harness.h"
 #include "rules.h"
 
@@ -357,11 +359,13 @@ TEST_F(UsersTest, UserGroupRequestsAreChecked) {
         {"unknown network group", [](auto& r) { r.add_network_groups("999"); }, grpc::StatusCode::NOT_FOUND},
         {"unknown member", [](auto& r) { r.add_group_users("ghost"); }, grpc::StatusCode::NOT_FOUND},
         {"administrator member", [](auto& r) { r.add_group_users("auditor"); }, grpc::StatusCode::INVALID_ARGUMENT},
-        {"start after end", [](auto& r) { r.mutable_access_control()->mutable_time_rule()->set_start_time("23:30:00"); },
+        {"start after end",
+         [](auto& r) { r.mutable_access_control()->mutable_time_rule()->set_start_time("23:30:00"); },
          grpc::StatusCode::INVALID_ARGUMENT},
         {"bad clock time", [](auto& r) { r.mutable_access_control()->mutable_time_rule()->set_end_time("24:00:00"); },
          grpc::StatusCode::INVALID_ARGUMENT},
-        {"six weekdays", [](auto& r) { r.mutable_access_control()->mutable_time_rule()->mutable_weekdays()->RemoveLast(); },
+        {"six weekdays",
+         [](auto& r) { r.mutable_access_control()->mutable_time_rule()->mutable_weekdays()->RemoveLast(); },
          grpc::StatusCode::INVALID_ARGUMENT},
         {"limit type", [](auto& r) { r.mutable_access_control()->mutable_traffic_rule()->set_limit_type("lots"); },
          grpc::StatusCode::INVALID_ARGUMENT},

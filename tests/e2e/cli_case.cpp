@@ -57,6 +57,9 @@ RunResult CliTest::run(const Case& c) {
     if (c.tokens) {
         fs::create_directories(tokenFile().parent_path());
         std::ofstream(tokenFile(), std::ios::binary) << *c.tokens;
+    } else {
+        std::error_code ec;
+        fs::remove(tokenFile(), ec);
     }
     RunOptions options;
     options.stdinText = c.stdinText;

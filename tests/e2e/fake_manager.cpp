@@ -122,6 +122,9 @@ private:
 
 FakeManager::FakeManager(const std::string& address) : service_(std::make_unique<Service>(*this)) {
     grpc::ServerBuilder builder;
+    // Never share the port with another test program's fake: calls would
+    // land on either of them.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address, grpc::InsecureServerCredentials());
     builder.RegisterCallbackGenericService(service_.get());
     server_ = builder.BuildAndStart();

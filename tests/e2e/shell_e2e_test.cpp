@@ -48,11 +48,11 @@ TEST_F(ShellTest, HelpWorksWhileTheManagerIsDown) {
 }
 
 TEST_F(ShellTest, GroupWithUnknownWordPrintsGroupHelp) {
-    RunResult r = run({.args = {"user", "nosuch"}, .tokens = std::nullopt, .managerDown = true});
+    RunResult r = run({.args = {"network", "nosuch"}, .tokens = std::nullopt, .managerDown = true});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("Commands for managing regular users including listing, deleting and batch creating\n", 0), 0u);
-    EXPECT_NE(r.out.find("Usage:\n  kovacli user"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("Commands for managing networks, including creating, deleting, listing and add/remove server\n", 0), 0u);
+    EXPECT_NE(r.out.find("Usage:\n  kovacli network [command]"), std::string::npos) << r.out;
 }
 
 TEST_F(ShellTest, UnknownCommandsFailWithOneLine) {

@@ -1,4 +1,6 @@
 // kovacli: the administrator's command-line client of the Manager.
+#include <grpc/grpc.h>
+
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -49,7 +51,11 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Everything, the channel included, is released inside run(), before
-    // static destructors and gRPC's own shutdown run.
-    return run(argc, argv);
+    // Everything, the channel included, is released inside run(); then gRPC
+    // is shut down and its threads joined before the process exits, so
+    // nothing of it runs during static destruction.
+    grpc_init();
+    int status = run(argc, argv);
+    grpc_shutdown_blocking();
+    return status;
 }

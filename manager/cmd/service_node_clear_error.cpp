@@ -1,0 +1,39 @@
+// kovacli service-node clear-error: empties the node's error report.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/call.h"
+#include "manager/cmd/service_node_commands.h"
+
+namespace kova {
+namespace {
+
+struct clearServiceNodeErrorInfoFlags {
+    std::string id;
+};
+
+util::Status runClearServiceNodeErrorInfo(App& app, const clearServiceNodeErrorInfoFlags& flags) {
+    pb::ServiceNode::Id request;
+    request.set_id(flags.id);
+    auto cleared = callAuthorized(app, &ManagerClient::ServiceNodeClearErrors, request,
+                                  "failed to clear service node Error");
+    if (!cleared.ok()) return cleared.error();
+    fmt::print(app.out, "Service node error cleared successfully\n");
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newClearServiceNodeErrorInfoCmd(App& app) {
+    auto flags = std::make_shared<clearServiceNodeErrorInfoFlags>();
+    auto cmd =
+        std::make_unique<cli::Command>("clear-error", "Clear service node Error Info",
+                                       "Clear service node Error Info by specifying node activation code.");
+    cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
+    cmd->flags().markRequired("id");
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
+        return runClearServiceNodeErrorInfo(app, *flags);
+    };
+    return cmd;
+}
+
+}  // namespace kova
