@@ -16,11 +16,12 @@ namespace gp = google::protobuf;
 constexpr const char* kServicePrefix = "/manager.v25.web_manager.KovaManager/";
 
 const gp::MethodDescriptor* findMethod(const std::string& shortName) {
-    // Naming the service file's descriptor table links it in: nothing else
-    // refers to it, and the fake finds methods only through the pool.
-    [[maybe_unused]] static const void* const serviceFile = &descriptor_table_manager_2fweb_2dmanager_2fapi_2eproto;
-    const auto* service =
-        gp::DescriptorPool::generated_pool()->FindServiceByName("manager.v25.web_manager.KovaManager");
+    // Looking the service file up through its generated descriptor table
+    // links that table in: nothing else refers to it, and the fake finds
+    // methods only through the pool.
+    const auto* file =
+        gp::DescriptorPool::generated_pool()->FindFileByName(descriptor_table_manager_2fweb_2dmanager_2fapi_2eproto.filename);
+    const auto* service = file ? file->FindServiceByName("KovaManager") : nullptr;
     return service ? service->FindMethodByName(shortName) : nullptr;
 }
 
