@@ -36,8 +36,8 @@ bash_candidates() {
             source /usr/share/bash-completion/bash_completion || exit 3
         fi
         source "$script" || exit 3
-        spec=$(complete -p "$program") || exit 3
-        [[ $spec =~ -F\ ([^ ]+) ]] || exit 3
+        registration=$(complete -p "$program") || exit 3
+        [[ $registration =~ -F\ ([^ ]+) ]] || exit 3
         func=${BASH_REMATCH[1]}
 
         # Split like bash: at white space; "=" and ":" runs are words too.
