@@ -92,4 +92,11 @@ void CliTest::runCase(const Case& c) {
     }
 }
 
+void CliTest::runCases(const std::vector<NamedCase>& cases) {
+    for (const auto& [name, c] : cases) {
+        SCOPED_TRACE(name);
+        runCase(c);
+    }
+}
+
 }  // namespace e2e

@@ -63,6 +63,12 @@ protected:
 
     // Runs one case and checks every expectation it states.
     void runCase(const Case& c);
+    // Runs several cases in turn, each traced by its name.
+    struct NamedCase {
+        std::string name;
+        Case c;
+    };
+    void runCases(const std::vector<NamedCase>& cases);
     // Lower level: start the fake (unless down), write the token file, run.
     RunResult run(const Case& c);
 

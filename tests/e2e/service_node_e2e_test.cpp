@@ -5,26 +5,7 @@
 namespace e2e {
 namespace {
 
-class ServiceNodeTest : public CliTest {
-protected:
-    // The cases of one test share a home: a case without tokens must not
-    // find the file that the case before it left.
-    void runCase(const Case& c) {
-        std::filesystem::remove(tokenFile());
-        CliTest::runCase(c);
-    }
-
-    struct Named {
-        std::string name;
-        Case c;
-    };
-    void runCases(const std::vector<Named>& cases) {
-        for (const auto& [name, c] : cases) {
-            SCOPED_TRACE(name);
-            runCase(c);
-        }
-    }
-};
+class ServiceNodeTest : public CliTest {};
 
 // The commands that take a node ID and nothing else: what each calls, what
 // it prints for an empty reply and the words of its failure.
