@@ -1,11 +1,31 @@
+#include "manager/cmd/auth_commands.h"
+
 #include "manager/cmd/commands.h"
 
 namespace kova {
 
-// Registration order: retrieve-pwd, login, logout, bind-email, unbind-email, send-code-email, modify-password, list-login-methods, list-phone-countries, send-code-phone, bind-phone, unbind-phone, bind-totp, unbind-totp, totp-qrcode, mfa-enable, mfa-disable, refresh-token, login-email-code, login-phone-code, set-new-password.
 void addAuthCommands(cli::Command& parent, App& app) {
-    (void)parent;
-    (void)app;
+    parent.addCommand(newRetrievePwdCmd(app));
+    parent.addCommand(newLoginCmd(app));
+    parent.addCommand(newLogoutCmd(app));
+    parent.addCommand(newBindEmailCmd(app));
+    parent.addCommand(newUnbindEmailCmd(app));
+    parent.addCommand(newSendCodeEmailCmd(app));
+    parent.addCommand(newModifyPasswordCmd(app));
+    parent.addCommand(newListLoginMethodsCmd(app));
+    parent.addCommand(newListPhoneCountriesCmd(app));
+    parent.addCommand(newSendCodePhoneCmd(app));
+    parent.addCommand(newBindPhoneCmd(app));
+    parent.addCommand(newUnbindPhoneCmd(app));
+    parent.addCommand(newBindTotpCmd(app));
+    parent.addCommand(newUnbindTotpCmd(app));
+    parent.addCommand(newTotpQrcodeCmd(app));
+    parent.addCommand(newMfaEnableCmd(app));
+    parent.addCommand(newMfaDisableCmd(app));
+    parent.addCommand(newRefreshTokenCmd(app));
+    parent.addCommand(newLoginEmailCodeCmd(app));
+    parent.addCommand(newLoginPhoneCodeCmd(app));
+    parent.addCommand(newSetNewPasswordCmd(app));
 }
 
 }  // namespace kova

@@ -1,0 +1,39 @@
+// kovacli auth list-phone-countries: the countries the Manager can reach by SMS.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/auth_commands.h"
+#include "manager/cmd/call.h"
+
+namespace kova {
+namespace {
+
+util::Status runAuthListPhoneCountries(App& app) {
+    auto countries =
+        callBare(app, &ManagerClient::AuthListPhoneCountries, pb::Empty(), "failed to list phone countries");
+    if (!countries.ok()) return countries.error();
+    if (countries->items().empty()) {
+        fmt::print(app.out, "No phone countries available.\n");
+        return {};
+    }
+    fmt::print(app.out, "Supported Phone Countries:\n{}\n", std::string(24, '-'));
+    for (const auto& country : countries->items()) {
+        fmt::print(app.out, "Code: {} | Phone: {} | {} ({})\n", country.region_iso_code(), country.phone_code(),
+                   country.name_en(), country.name_cn());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newListPhoneCountriesCmd(App& app) {
+    auto cmd = std::make_unique<cli::Command>(
+        "list-phone-countries", "List supported phone countries",
+        "List all supported phone countries for SMS login and phone binding.\n"
+        "The list includes country codes, phone codes, and country names in both Chinese and English.\n\n"
+        "Examples:\n"
+        "  kovacli auth list-phone-countries");
+    cmd->run = [&app](cli::Command&, const cli::Args&) { return runAuthListPhoneCountries(app); };
+    return cmd;
+}
+
+}  // namespace kova

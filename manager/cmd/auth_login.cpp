@@ -1,0 +1,54 @@
+// kovacli auth login: password sign-in, with the second-factor dialogue
+// when the account demands one.
+#include <fmt/format.h>
+
+#include "manager/cmd/auth_commands.h"
+#include "manager/cmd/auth_helpers.h"
+#include "manager/cmd/call.h"
+
+namespace kova {
+namespace {
+
+struct loginFlags {
+    std::string username;
+    std::string password;
+};
+
+util::Status runLogin(App& app, const loginFlags& flags) {
+    pb::Auth::LoginWithPassword request;
+    *request.mutable_device_info() = cliDeviceInfo();
+    request.set_username(flags.username);
+    request.set_password(flags.password);
+    auto reply = callBare(app, &ManagerClient::AuthLoginWithPassword, request, "login failed");
+    if (!reply.ok()) return reply.error();
+
+    // With a second factor the reply's token is only a temporary one.
+    auto tokens =
+        reply->mfa_enabled() || reply->enforced_mfa() ? handleMfaVerification(app, *reply) : signInTokens(*reply);
+    if (!tokens.ok()) return tokens.error();
+    return completeSignIn(app, fmt::format("Successfully logged in as {}\n", flags.username), *tokens);
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newLoginCmd(App& app) {
+    auto flags = std::make_shared<loginFlags>();
+    auto cmd = std::make_unique<cli::Command>(
+        "login", "Login to the system",
+        "Login to the system using username and password credentials.\n\n"
+        "Examples:\n"
+        "  # Login using short flags\n"
+        "  kovacli auth login -u kovaadmin -p K#tmo2Rq\n"
+        "  \n"
+        "  # Login using long flags\n"
+        "  kovacli auth login --username kovaadmin --password K#tmo2Rq\n\n"
+        "Note: Use double dashes (--) for long flag names or single dash (-) for short flags.");
+    cmd->flags().stringVar(&flags->username, "username", "u", "", "Username for login (required)");
+    cmd->flags().stringVar(&flags->password, "password", "p", "", "Password for login (required)");
+    cmd->flags().markRequired("username");
+    cmd->flags().markRequired("password");
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runLogin(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova
