@@ -1,0 +1,39 @@
+// kovacli device unbind: detaches a device from its user.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/call.h"
+#include "manager/cmd/device_commands.h"
+
+namespace kova {
+namespace {
+
+struct deviceUnbindFlags {
+    std::string username;
+    std::string deviceID;
+};
+
+util::Status runDeviceUnbind(App& app, const deviceUnbindFlags& flags) {
+    pb::Device::UnbindRequest request;
+    request.set_username(flags.username);
+    request.set_device_id(flags.deviceID);
+    auto reply = callAuthorized(app, &ManagerClient::DeviceUnbind, request, "failed to unbind device");
+    if (!reply.ok()) return reply.error();
+    fmt::print(app.out, "Device unbinded successfully\n");
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newDeviceUnbindCmd(App& app) {
+    auto flags = std::make_shared<deviceUnbindFlags>();
+    auto cmd = std::make_unique<cli::Command>("unbind", "Unbind device",
+                                              "Unbind device based on input username and device id");
+    cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to unbind device");
+    cmd->flags().stringVar(&flags->deviceID, "device-id", "d", "", "Device ID to unbind");
+    cmd->flags().markRequired("username");
+    cmd->flags().markRequired("device-id");
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeviceUnbind(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,74 @@
+// kovacli user admin-list: administrators, page by page.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/table.h"
+#include "manager/cmd/user_commands.h"
+#include "manager/cmd/user_helpers.h"
+
+namespace kova {
+namespace {
+
+constexpr std::string_view kNetworkAdmin = "networkAdmin";
+constexpr std::string_view kServiceAdmin = "serviceAdmin";
+
+struct listAdminFlags {
+    PageFlags paging;
+    std::string filter;
+    std::string permission;
+    std::string status;
+};
+
+util::Status checkListAdmin(const listAdminFlags& flags) {
+    if (auto st = checkPageFlags(flags.paging); !st.ok()) return st;
+    if (!flags.permission.empty() && flags.permission != kNetworkAdmin && flags.permission != kServiceAdmin) {
+        return util::errorf("invalid permission type '{}'. Must be one of: 'networkAdmin', 'serviceAdmin'",
+                            flags.permission);
+    }
+    return {};
+}
+
+util::Status runListAdmin(App& app, const listAdminFlags& flags) {
+    pb::User::ListRequest request = newUserListRequest(flags.paging, flags.filter, flags.status);
+    if (!flags.permission.empty()) {
+        request.add_account_type(flags.permission);
+    } else {
+        request.add_account_type(std::string(kNetworkAdmin));
+        request.add_account_type(std::string(kServiceAdmin));
+    }
+    auto reply = callAuthorized(app, &ManagerClient::AdminUserList, request, "failed to get admin list");
+    if (!reply.ok()) return reply.error();
+    auto pages = checkPageRange(flags.paging, reply->total(), {"admins", "Filtered admins"});
+    if (!pages.ok()) return pages.error();
+
+    printUserListSummary(app.out, "Admins", *reply);
+    Table table(app.out);
+    table.header({"USERNAME", "STATUS", "TYPE"});
+    for (const auto& user : reply->users()) table.row(user.username(), user.user_status(), user.account_type());
+    table.flush();
+    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newListAdminCmd(App& app) {
+    auto flags = std::make_shared<listAdminFlags>();
+    auto cmd = std::make_unique<cli::Command>(
+        "admin-list", "List admins",
+        "List admins with pagination. \n"
+        "Examples:\n"
+        "  admin list                               # List all admin types (networkAdmin and serviceAdmin)\n"
+        "  admin list --page 2                      # Get second page\n"
+        "  admin list --filter john                 # Filter by admin username\n"
+        "  admin list --permission networkAdmin     # Filter by networkAdmin type only\n"
+        "  admin list --permission serviceAdmin     # Filter by serviceAdmin type only");
+    addPageFlags(*cmd, flags->paging);
+    cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by admin username");
+    cmd->flags().stringVar(&flags->permission, "permission", "", "", "Filter by admin permission type");
+    cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
+    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListAdmin(*flags); };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runListAdmin(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,34 @@
+// kovacli user delete: removes one user account.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/call.h"
+#include "manager/cmd/user_commands.h"
+
+namespace kova {
+namespace {
+
+struct userDeleteFlags {
+    std::string username;
+};
+
+util::Status runDeleteUser(App& app, const userDeleteFlags& flags) {
+    pb::User::Username request;
+    request.set_username(flags.username);
+    auto reply = callAuthorized(app, &ManagerClient::UserDelete, request, "failed to delete user");
+    if (!reply.ok()) return reply.error();
+    fmt::print(app.out, "Successfully deleted user named {}\n", flags.username);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newDeleteUserCmd(App& app) {
+    auto flags = std::make_shared<userDeleteFlags>();
+    auto cmd = std::make_unique<cli::Command>("delete", "Delete user", "Delete user based on username. ");
+    cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to delete");
+    cmd->flags().markRequired("username");
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeleteUser(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

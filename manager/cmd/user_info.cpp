@@ -1,0 +1,63 @@
+// kovacli user info: one user's profile, traffic and access-control rules.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/call.h"
+#include "manager/cmd/user_commands.h"
+
+namespace kova {
+namespace {
+
+struct userInfoFlags {
+    std::string username;
+};
+
+void printAccessControl(std::ostream& out, const pb::User::Info& info) {
+    fmt::print(out, "\nAccess Control:\n");
+    if (info.accesses().empty()) fmt::print(out, "  None\n");
+    int number = 0;
+    for (const auto& rule : info.accesses()) {
+        fmt::print(out, "  Policy {}:\n", ++number);
+        fmt::print(out, "    Name: {}\n", rule.name());
+        fmt::print(out, "    Enabled: {}\n", rule.enabled());
+        if (rule.has_time_rule()) {
+            fmt::print(out, "    Time Rule: {} - {}\n", rule.time_rule().start_time(), rule.time_rule().end_time());
+        }
+        if (rule.has_traffic_rule()) {
+            fmt::print(out, "    Limit Type: {}\n", rule.traffic_rule().limit_type());
+            fmt::print(out, "    Traffic Limit: {} bytes\n", rule.traffic_rule().traffic_limit_bytes());
+        }
+    }
+}
+
+util::Status runGetRegularUserInfo(App& app, const userInfoFlags& flags) {
+    pb::User::Username request;
+    request.set_username(flags.username);
+    auto info = callAuthorized(app, &ManagerClient::UserGet, request, "failed to get user info");
+    if (!info.ok()) return info.error();
+    fmt::print(app.out, "User Information:\n");
+    fmt::print(app.out, "  Username: {}\n", info->username());
+    fmt::print(app.out, "  Email: {}\n", info->email());
+    fmt::print(app.out, "  Phone: {}\n", info->phone());
+    fmt::print(app.out, "  User Group: {}\n", info->user_group());
+    fmt::print(app.out, "  MFA Enabled: {}\n", info->mfa_enabled());
+    fmt::print(app.out, "  TOTP: {}\n", info->totp());
+    fmt::print(app.out, "  WeChat: {}\n", info->wechat());
+    fmt::print(app.out, "  Apple ID: {}\n", info->apple());
+    fmt::print(app.out, "\nData Usage:\n");
+    fmt::print(app.out, "  Total: {} bytes\n", info->traffic_used_bytes());
+    printAccessControl(app.out, *info);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newGetRegularUserInfoCmd(App& app) {
+    auto flags = std::make_shared<userInfoFlags>();
+    auto cmd = std::make_unique<cli::Command>("info", "Get user info", "Get user traffic usage and access control");
+    cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get info");
+    cmd->flags().markRequired("username");
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runGetRegularUserInfo(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova
