@@ -1,11 +1,23 @@
+#include "manager/cmd/audit_commands.h"
+
 #include "manager/cmd/commands.h"
 
 namespace kova {
 
-// Registration order: event-num, event-trend, event-distribution, risk-level-distribution, user-distribution, top-user, time-trend, log, export-log, templates, create-template, update-template, delete-template.
 void addAuditCommands(cli::Command& parent, App& app) {
-    (void)parent;
-    (void)app;
+    parent.addCommand(newGetAuditEventNumCmd(app));
+    parent.addCommand(newGetAuditEventTrendCmd(app));
+    parent.addCommand(newGetAuditEventDistributionCmd(app));
+    parent.addCommand(newGetAuditRiskLevelDistributionCmd(app));
+    parent.addCommand(newGetAuditUserDistributionCmd(app));
+    parent.addCommand(newGetAuditTopUserCmd(app));
+    parent.addCommand(newGetAuditTimeTrendCmd(app));
+    parent.addCommand(newGetAuditLogCmd(app));
+    parent.addCommand(newExportAuditLogCmd(app));
+    parent.addCommand(newGetAuditTemplatesCmd(app));
+    parent.addCommand(newAuditCreateTemplateCmd(app));
+    parent.addCommand(newAuditUpdateTemplateCmd(app));
+    parent.addCommand(newAuditDeleteTemplateCmd(app));
 }
 
 }  // namespace kova

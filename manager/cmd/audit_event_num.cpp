@@ -1,0 +1,25 @@
+// kovacli audit event-num: how many events and alarm events the period holds.
+#include <fmt/ostream.h>
+
+#include "manager/cmd/audit_commands.h"
+#include "manager/cmd/audit_statistics.h"
+#include "manager/cmd/call.h"
+
+namespace kova {
+namespace {
+
+util::Status runGetAuditEventNum(App& app, const pb::Audit::TimeRange& range) {
+    auto count = callAuthorized(app, &ManagerClient::AuditGetEventCount, range, "failed to get audit event num");
+    if (!count.ok()) return count.error();
+    fmt::print(app.out, "event num = {}, alarm event num = {} \n", count->event_num(), count->alarm_event_num());
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newGetAuditEventNumCmd(App& app) {
+    return newStatisticsCmd(app, {"event-num", "Get audit event num", "Get log audit event count "},
+                            runGetAuditEventNum);
+}
+
+}  // namespace kova

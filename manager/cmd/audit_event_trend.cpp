@@ -1,0 +1,23 @@
+// kovacli audit event-trend: event counts over the period.
+#include "manager/cmd/audit_commands.h"
+#include "manager/cmd/audit_statistics.h"
+#include "manager/cmd/call.h"
+
+namespace kova {
+namespace {
+
+util::Status runGetAuditEventTrend(App& app, const pb::Audit::TimeRange& range) {
+    auto trends = callAuthorized(app, &ManagerClient::AuditGetEventTrend, range, "failed to get audit event trend");
+    if (!trends.ok()) return trends.error();
+    printTrends(app.out, *trends, "\nAll event trends: \n\n", "\nAlarm event trends: \n\n");
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newGetAuditEventTrendCmd(App& app) {
+    return newStatisticsCmd(app, {"event-trend", "Get audit event trend", "Get log audit event trend "},
+                            runGetAuditEventTrend);
+}
+
+}  // namespace kova

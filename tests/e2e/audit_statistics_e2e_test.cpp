@@ -1,0 +1,208 @@
+// The seven audit statistics commands: their one call with the period and
+// what they print.
+#include "cli_case.h"
+
+namespace e2e {
+namespace {
+
+class AuditStatisticsTest : public CliTest {};
+
+const std::string kThreeDay = R"({"type":"threeDay"})";
+
+// text followed by spaces up to width characters (ASCII only).
+std::string cell(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+TEST_F(AuditStatisticsTest, EventNum) {
+    runCase({.args = {"audit", "event-num"},
+             .replies = {{"AuditGetEventCount", fake::Reply::ok(R"({"event_num":"1234","alarm_event_num":"56"})")}},
+             .out = "event num = 1234, alarm event num = 56 \n",
+             .calls = {{authCall("AuditGetEventCount", kThreeDay)}}});
+    runCase({.args = {"audit", "event-num", "-t", "oneMonth"},
+             .replies = {{"AuditGetEventCount", fake::Reply::ok()}},
+             .out = "event num = 0, alarm event num = 0 \n",
+             .calls = {{authCall("AuditGetEventCount", R"({"type":"oneMonth"})")}}});
+}
+
+TEST_F(AuditStatisticsTest, EveryCommandSendsThePeriodAndWrapsItsFailure) {
+    struct Row {
+        const char* command;
+        const char* method;
+        const char* failure;
+    };
+    const Row rows[] = {
+        {"event-num", "AuditGetEventCount", "failed to get audit event num"},
+        {"event-trend", "AuditGetEventTrend", "failed to get audit event trend"},
+        {"event-distribution", "AuditGetEventDistribution", "failed to get audit event distribution"},
+        {"risk-level-distribution", "AuditGetRiskLevelDistribution", "failed to get audit risk level distribution"},
+        {"user-distribution", "AuditGetUserDistribution", "failed to get audit user distribution"},
+        {"top-user", "AuditGetTopUsers", "failed to get audit top users"},
+        {"time-trend", "AuditGetReportTimeTrend", "failed to get audit time trend"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        runCase({.args = {"audit", row.command, "-t", "selfDefine", "-s", "1761197787000", "-e", "1761897787000"},
+                 .replies = {{row.method, fake::Reply::error(grpc::StatusCode::INTERNAL,
+                                                             R"(desc = {"errorMsg":"statistics unavailable"})")}},
+                 .err = std::string(row.failure) + ": statistics unavailable",
+                 .calls = {{authCall(row.method,
+                                     R"({"type":"selfDefine","range":["1761197787000","1761897787000"]})")}}});
+        runCase({.args = {"audit", row.command, "-t", "lastWeek"},
+                 .err = "invalid time span 'lastWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'",
+                 .calls = std::vector<Call>{}});
+        runCase({.args = {"audit", row.command}, .tokens = std::nullopt,
+                 .err = "please login to your admin account first", .calls = std::vector<Call>{}});
+    }
+}
+
+TEST_F(AuditStatisticsTest, TrendTables) {
+    const std::string reply = R"({"all":[{"timestamp":"2025-10-21","value":"5"},{"timestamp":"2025-10-22","value":"12"}]})";
+    const std::string allTable = cell("DATE", 20) + "VALUE\n" + cell("----", 20) + "-----\n" +
+                                 cell("2025-10-21", 20) + "5\n" + cell("2025-10-22", 20) + "12\n";
+    const std::string emptyTable = cell("DATE", 20) + "VALUE\n" + cell("----", 20) + "-----\n";
+    runCase({.args = {"audit", "event-trend"},
+             .replies = {{"AuditGetEventTrend", fake::Reply::ok(reply)}},
+             .out = "\nAll event trends: \n\n" + allTable + "\nAlarm event trends: \n\n" + emptyTable,
+             .calls = {{authCall("AuditGetEventTrend", kThreeDay)}}});
+    runCase({.args = {"audit", "time-trend", "-t", "oneWeek"},
+             .replies = {{"AuditGetReportTimeTrend", fake::Reply::ok(reply)}},
+             .out = "\nAll time trends: \n\n" + allTable + "\nAlarm time trends: \n\n" + emptyTable,
+             .calls = {{authCall("AuditGetReportTimeTrend", R"({"type":"oneWeek"})")}}});
+
+    // A timestamp of 25 characters widens its column to 29 for the whole table.
+    runCase({.args = {"audit", "event-trend"},
+             .replies = {{"AuditGetEventTrend", fake::Reply::ok(R"({"alarm":[
+                 {"timestamp":"2025-10-21T00:00:00+08:00","value":"3"},{"timestamp":"10-22","value":"0"}]})")}},
+             .out = "\nAll event trends: \n\n" + emptyTable + "\nAlarm event trends: \n\n" + cell("DATE", 29) +
+                    "VALUE\n" + cell("----", 29) + "-----\n" + cell("2025-10-21T00:00:00+08:00", 29) + "3\n" +
+                    cell("10-22", 29) + "0\n"});
+}
+
+TEST_F(AuditStatisticsTest, EventDistributionPrintsSharesAsReceived) {
+    const std::string header =
+        "AUTHENTICATION  NETWORK MANAGEMENT  USER MANAGEMENT  SERVER MANAGEMENT  CONFIG MANAGEMENT  SERVER ACCESS\n"
+        "--------------  ------------------  ---------------  -----------------  -----------------  -------------\n";
+    // The value line ends in a tab: its sixth value is padded too.
+    auto values = [](const std::vector<std::string>& v) {
+        return cell(v[0], 16) + cell(v[1], 20) + cell(v[2], 17) + cell(v[3], 19) + cell(v[4], 19) + v[5] + "  \n";
+    };
+    const std::string half = R"({"authentication":0.5,"network_management":0.5,"user_management":0.5,
+        "service_management":0.5,"config_management":0.5,"service_access":0.5})";
+    const auto fifties = values({"50.00%", "50.00%", "50.00%", "50.00%", "50.00%", "50.00%"});
+    const auto zeros = values({"0.00%", "0.00%", "0.00%", "0.00%", "0.00%", "0.00%"});
+    runCase({.args = {"audit", "event-distribution"},
+             .replies = {{"AuditGetEventDistribution", fake::Reply::ok(R"({"all":)" + half + R"(,"alarm":)" + half + "}")}},
+             .out = "\nAll Events Percentages: \n\n" + header + fifties + "\nAlarm Events Percentages: \n\n" + header +
+                    fifties,
+             .calls = {{authCall("AuditGetEventDistribution", kThreeDay)}}});
+    // Single-precision arithmetic: 0.01425 * 100 is 1.42 in float (1.43 in
+    // double), 0.02045 * 100 is 2.05 (2.04). An absent part counts as zeros.
+    runCase({.args = {"audit", "event-distribution"},
+             .replies = {{"AuditGetEventDistribution", fake::Reply::ok(R"({"all":{"authentication":0.01425,
+                 "network_management":0.02045,"user_management":0.25,"service_access":1}})")}},
+             .out = "\nAll Events Percentages: \n\n" + header +
+                    values({"1.42%", "2.05%", "25.00%", "0.00%", "0.00%", "100.00%"}) +
+                    "\nAlarm Events Percentages: \n\n" + header + zeros});
+}
+
+TEST_F(AuditStatisticsTest, RiskLevelDistribution) {
+    struct Row {
+        const char* reply;
+        const char* line;
+    };
+    const Row rows[] = {
+        {R"({"high":0.33333334,"medium":0.33333334,"low":0.33333334})",
+         "HIGH: 33.34%    MEDIUM: 33.33%    LOW: 33.33%    NORMAL: 0.00%"},
+        {R"({"high":0.6666667,"medium":0.33333334})", "HIGH: 66.67%    MEDIUM: 33.33%    LOW: 0.00%    NORMAL: 0.00%"},
+        {R"({"high":0.1,"medium":0.2,"low":0.3,"normal":0.4})",
+         "HIGH: 10.00%    MEDIUM: 20.00%    LOW: 30.00%    NORMAL: 40.00%"},
+        {R"({"high":0.25,"medium":0.25,"low":0.25,"normal":0.25})",
+         "HIGH: 25.00%    MEDIUM: 25.00%    LOW: 25.00%    NORMAL: 25.00%"},
+        // Nothing to adjust towards: no level is invented, none goes negative.
+        {"{}", "HIGH: 0.00%    MEDIUM: 0.00%    LOW: 0.00%    NORMAL: 0.00%"},
+        {R"({"high":0.5,"medium":0.5,"low":0.1})", "HIGH: 50.00%    MEDIUM: 50.00%    LOW: 10.00%    NORMAL: 0.00%"},
+    };
+    for (const Row& row : rows) {
+        runCase({.args = {"audit", "risk-level-distribution"},
+                 .replies = {{"AuditGetRiskLevelDistribution", fake::Reply::ok(row.reply)}},
+                 .out = std::string("\nRisk Level Distribution Percentages:\n") + row.line + "\n",
+                 .calls = {{authCall("AuditGetRiskLevelDistribution", kThreeDay)}}});
+    }
+}
+
+TEST_F(AuditStatisticsTest, UserDistributionIsNormalisedBySum) {
+    const std::string header =
+        "NETWORK ADMIN  SERVICE ADMIN  REGULAR USER  TEMP USER  SYSTEM  TOTAL\n"
+        "-------------  -------------  ------------  ---------  ------  -----\n";
+    auto values = [](const std::vector<std::string>& v) {
+        return cell(v[0], 15) + cell(v[1], 15) + cell(v[2], 14) + cell(v[3], 11) + cell(v[4], 8) + v[5] + "\n";
+    };
+    const auto zeros = values({"0.00%", "0.00%", "0.00%", "0.00%", "0.00%", "0.00%"});
+    runCase({.args = {"audit", "user-distribution"},
+             .replies = {{"AuditGetUserDistribution", fake::Reply::ok(R"({
+                 "all":{"network_admin":2,"service_admin":1,"regular_user":1},
+                 "alarm":{"network_admin":0,"system":0}})")}},
+             .out = "\nAll Event User Distribution Percentages: \n\n" + header +
+                    values({"50.00%", "25.00%", "25.00%", "0.00%", "0.00%", "100.00%"}) +
+                    "\nAlarm Event User Distribution Percentages: \n\n" + header + zeros,
+             .calls = {{authCall("AuditGetUserDistribution", kThreeDay)}}});
+    runCase({.args = {"audit", "user-distribution"},
+             .replies = {{"AuditGetUserDistribution", fake::Reply::ok(R"({"alarm":{"short_term_user":0.1,"system":0.3}})")}},
+             .out = "\nAll Event User Distribution Percentages: \n\n" + header + zeros +
+                    "\nAlarm Event User Distribution Percentages: \n\n" + header +
+                    values({"0.00%", "0.00%", "0.00%", "25.00%", "75.00%", "100.00%"})});
+}
+
+TEST_F(AuditStatisticsTest, TopUsersLargestFirstAndAllOfThem) {
+    const std::string header = "USERNAME  EVENT NUM\n--------  ----------\n";
+    runCase({.args = {"audit", "top-user", "-t", "oneWeek"},
+             .replies = {{"AuditGetTopUsers", fake::Reply::ok(R"({"alarms":[
+                 {"audit_name":"bob","value":"3"},{"audit_name":"alice","value":"9"},
+                 {"audit_name":"carol","value":"5"},{"audit_name":"administrator","value":"4"}]})")}},
+             .out = "\nTop 10 Users by Alerts: \n\n"
+                    "USERNAME       EVENT NUM\n"
+                    "--------       ----------\n"
+                    "alice          9\n"
+                    "carol          5\n"
+                    "administrator  4\n"
+                    "bob            3\n",
+             .calls = {{authCall("AuditGetTopUsers", R"({"type":"oneWeek"})")}}});
+    runCase({.args = {"audit", "top-user"},
+             .replies = {{"AuditGetTopUsers", fake::Reply::ok()}},
+             .out = "\nTop 10 Users by Alerts: \n\n" + header});
+
+    // Twelve users: none is left out.
+    std::string alarms, rows;
+    for (int i = 12; i >= 1; --i) {
+        const std::string n = std::to_string(i);
+        alarms += std::string(alarms.empty() ? "" : ",") + R"({"audit_name":"u)" + n + R"(","value":")" + n + R"("})";
+        rows += cell("u" + n, 10) + n + "\n";
+    }
+    runCase({.args = {"audit", "top-user"},
+             .replies = {{"AuditGetTopUsers", fake::Reply::ok(R"({"alarms":[)" + alarms + "]}")}},
+             .out = "\nTop 10 Users by Alerts: \n\n" + header + rows});
+}
+
+TEST_F(AuditStatisticsTest, ExplicitTimesWithoutSelfDefine) {
+    const std::string notice =
+        "You've set a start time and end time, but did NOT set a timespan\n"
+        "\t\t\t\tPlease set timespan to 'selfDefine' or the start/end time will be ignored.\n";
+    // The notice, then the output; the times still go out with the word.
+    runCase({.args = {"audit", "event-num", "-s", "1761197787000", "-e", "1761897787000"},
+             .replies = {{"AuditGetEventCount", fake::Reply::ok(R"({"event_num":"2"})")}},
+             .out = notice + "event num = 2, alarm event num = 0 \n",
+             .calls = {{authCall("AuditGetEventCount",
+                                 R"({"type":"threeDay","range":["1761197787000","1761897787000"]})")}}});
+    // The notice stays when the call then fails.
+    runCase({.args = {"audit", "top-user", "-t", "oneMonth", "-s", "1761197787000", "-e", "1761897787000"},
+             .replies = {{"AuditGetTopUsers", fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "down")}},
+             .out = notice,
+             .err = "failed to get audit top users: down"});
+    // A single time is accepted silently and no range is sent.
+    runCase({.args = {"audit", "event-num", "-s", "1761197787000"},
+             .replies = {{"AuditGetEventCount", fake::Reply::ok()}},
+             .out = "event num = 0, alarm event num = 0 \n",
+             .calls = {{authCall("AuditGetEventCount", kThreeDay)}}});
+}
+
+}  // namespace
+}  // namespace e2e
