@@ -31,7 +31,9 @@ template <typename Req, typename Resp>
 util::Result<Resp> callWithToken(App& app, const std::string& accessToken, Method<Req, Resp> method,
                                  const Req& request, std::string_view failure) {
     grpc::ClientContext context;
-    setAuthorization(context, accessToken);
+    if (grpc::Status refused = setAuthorization(context, accessToken); !refused.ok()) {
+        return util::errorf("{}: {}", failure, GetGRPCErrorDesc(refused));
+    }
     return callWithContext(app, context, method, request, failure);
 }
 

@@ -1,5 +1,7 @@
 #include "manager/cmd/root.h"
 
+#include <grpc/grpc.h>
+#include <google/protobuf/stubs/logging.h>
 #include <grpc/support/log.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@ namespace kova {
 namespace {
 
 void discardGrpcLog(gpr_log_func_args*) {}
+void discardProtobufLog(google::protobuf::LogLevel, const char*, int, const std::string&) {}
 
 std::unique_ptr<cli::Command> group(const char* use, const char* shortText, const char* longText) {
     return std::make_unique<cli::Command>(use, shortText, longText);
@@ -82,7 +85,11 @@ const char* codeName(grpc::StatusCode code) {
 
 }  // namespace
 
-void silenceGrpcLogging() { gpr_set_log_function(discardGrpcLog); }
+void silenceGrpcLogging() {
+    gpr_set_log_function(discardGrpcLog);
+    // Protobuf complains the same way about a reply it cannot decode.
+    google::protobuf::SetLogHandler(discardProtobufLog);
+}
 
 util::Result<std::unique_ptr<ManagerClient>> initConn(const std::string& target, std::ostream& out) {
     grpc::ChannelArguments args;
@@ -129,8 +136,14 @@ std::string statusText(const grpc::Status& status) {
     return fmt::format("rpc error: code = {} desc = {}", codeName(status.error_code()), status.error_message());
 }
 
-void setAuthorization(grpc::ClientContext& context, const std::string& token) {
+grpc::Status setAuthorization(grpc::ClientContext& context, const std::string& token) {
+    const grpc_slice value = grpc_slice_from_static_buffer(token.data(), token.size());
+    if (!grpc_header_nonbin_value_is_legal(value)) {
+        return {grpc::StatusCode::INTERNAL,
+                "the access token contains characters that cannot be sent (only printable ASCII is allowed)"};
+    }
     context.AddMetadata("authorization", token);
+    return grpc::Status::OK;
 }
 
 std::unique_ptr<cli::Command> newRootCmd(App& app) {

@@ -16,7 +16,8 @@ namespace kova {
 constexpr const char* kManagerTarget = "localhost:7926";
 constexpr const char* kCliVersion = "25.10.111";
 
-// gRPC's own log lines must never reach the terminal: the one error line is ours.
+// gRPC's and protobuf's own log lines must never reach the terminal: the one
+// error line is ours.
 void silenceGrpcLogging();
 
 // Creates the Manager client (three attempts, printing each failure to out).
@@ -33,8 +34,11 @@ util::Error GetGRPCErrorDesc(const util::Error& error);
 // A failed call as the transport reports it: "rpc error: code = X desc = Y".
 std::string statusText(const grpc::Status& status);
 
-// Attaches the "authorization" pair: the token exactly as stored.
-void setAuthorization(grpc::ClientContext& context, const std::string& token);
+// Attaches the "authorization" pair: the token exactly as stored. gRPC
+// carries only printable ASCII there and aborts the process on anything
+// else, so such a token is refused with a status that callers treat like a
+// failed call.
+[[nodiscard]] grpc::Status setAuthorization(grpc::ClientContext& context, const std::string& token);
 
 // The whole tree: root, groups and every leaf command.
 std::unique_ptr<cli::Command> newRootCmd(App& app);

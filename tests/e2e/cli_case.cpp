@@ -64,12 +64,18 @@ RunResult CliTest::run(const Case& c) {
     RunOptions options;
     options.stdinText = c.stdinText;
     options.workDir = work_.string();
-    options.env["HOME"] = home_.string();
-    return runProgram(kovacliPath(), c.args, options);
+    options.env = c.env;
+    options.env.try_emplace("HOME", home_.string());
+    if (c.runUnder.empty()) return runProgram(kovacliPath(), c.args, options);
+    std::vector<std::string> args(c.runUnder.begin() + 1, c.runUnder.end());
+    args.push_back(kovacliPath());
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    return runProgram(c.runUnder.front(), args, options);
 }
 
 void CliTest::runCase(const Case& c) {
     RunResult r = run(c);
+    EXPECT_FALSE(r.hung) << "kovacli was still running; it was killed";
     EXPECT_EQ(r.out, c.out);
     if (c.err.empty()) {
         EXPECT_EQ(r.err, "");

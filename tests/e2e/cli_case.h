@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +50,8 @@ struct Case {
     std::vector<std::pair<std::string, fake::Reply>> replies;  // queued per method, in order
     std::optional<std::string> tokens = kSignedIn;  // token file before the run; nullopt: none
     bool managerDown = false;                       // no fake Manager listening
+    std::map<std::string, std::optional<std::string>> env;  // on top of HOME; nullopt removes
+    std::vector<std::string> runUnder;  // a command that runs kovacli, e.g. {"prlimit", "--fsize=8"}
 
     std::string out;         // exact stdout
     std::string err;         // message of the stderr line ("" when stderr must be empty)

@@ -102,11 +102,16 @@ private:
 
             Reply reply = owner_.answer(name);
             if (reply.code != grpc::StatusCode::OK) return {reply.code, reply.message};
-            auto response = newMessage(method->output_type());
-            if (!gp::util::JsonStringToMessage(reply.json, response.get()).ok()) {
-                return {grpc::StatusCode::INTERNAL, "bad scripted reply for " + name + ": " + reply.json};
+            std::string bytes;
+            if (reply.wireBytes) {
+                bytes = *reply.wireBytes;
+            } else {
+                auto response = newMessage(method->output_type());
+                if (!gp::util::JsonStringToMessage(reply.json, response.get()).ok()) {
+                    return {grpc::StatusCode::INTERNAL, "bad scripted reply for " + name + ": " + reply.json};
+                }
+                bytes = response->SerializeAsString();
             }
-            std::string bytes = response->SerializeAsString();
             grpc::Slice slice(bytes);
             response_ = grpc::ByteBuffer(&slice, 1);
             return grpc::Status::OK;

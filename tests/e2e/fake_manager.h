@@ -24,6 +24,11 @@ struct Reply {
 
     static Reply ok(std::string json = "{}") { return Reply{std::move(json), grpc::StatusCode::OK, ""}; }
     static Reply error(grpc::StatusCode code, std::string message) { return Reply{"", code, std::move(message)}; }
+    // A reply sent as these exact bytes, for what JSON cannot express (a
+    // string field that is not valid UTF-8).
+    static Reply wire(std::string bytes) { return Reply{"", grpc::StatusCode::OK, "", std::move(bytes)}; }
+
+    std::optional<std::string> wireBytes;  // set: sent instead of json
 };
 
 struct RecordedCall {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -74,13 +75,22 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
     std::string_view pending = options.stdinText;
     int inFd = in[1], outFd = out[0], errFd = err[0];
     if (pending.empty()) closeFd(inFd);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.hangSeconds);
     while (outFd >= 0 || errFd >= 0) {
         pollfd fds[3];
         int n = 0;
         if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
         if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
         if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-        if (::poll(fds, n, -1) < 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int ready = left.count() > 0 ? ::poll(fds, n, static_cast<int>(left.count())) : 0;
+        if (ready == 0) {
+            result.hung = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -102,6 +112,8 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
         }
     }
     closeFd(inFd);
+    closeFd(outFd);
+    closeFd(errFd);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

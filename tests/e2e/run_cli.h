@@ -12,6 +12,7 @@ struct RunResult {
     std::string out;
     std::string err;
     int exitCode = -1;  // -1 when the process did not exit normally
+    bool hung = false;  // killed after RunOptions::hangSeconds without finishing
 };
 
 struct RunOptions {
@@ -20,6 +21,10 @@ struct RunOptions {
     // Environment changes on top of a minimal base (PATH, HOME, TZ);
     // a nullopt value removes the variable.
     std::map<std::string, std::optional<std::string>> env;
+    // A program still running after this long is stuck (waiting for input
+    // that will never come, say) and is killed, so the test fails instead
+    // of hanging.
+    int hangSeconds = 60;
 };
 
 RunResult runProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options);

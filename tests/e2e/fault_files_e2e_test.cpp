@@ -1,0 +1,181 @@
+// Files that cannot be written or read where the program expects them: each
+// failure is one clear line, and what the user already had stays as it was.
+// Tests run as root, who ignores permission bits, so places are made
+// unwritable by other means: a path below a regular file, a directory where
+// a file belongs, a read-only bind mount, a file-size limit.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli_case.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FaultFilesTest : public CliTest {
+protected:
+    // Runs kovacli with dirs mounted read-only in a private mount namespace.
+    static std::vector<std::string> withReadOnly(const std::vector<fs::path>& dirs) {
+        std::string mounts;
+        for (const fs::path& dir : dirs) mounts += "mount -o bind,ro '" + dir.string() + "' '" + dir.string() + "' && ";
+        return {"/usr/bin/unshare", "-m", "/bin/sh", "-c", mounts + "exec \"$0\" \"$@\""};
+    }
+    // Runs kovacli in a working directory that has been deleted.
+    static std::vector<std::string> inDeletedDirectory() {
+        return {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\" \"$@\""};
+    }
+    fs::path storeDir() const { return tokenFile().parent_path(); }
+};
+
+const std::vector<std::string> kLogin = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"};
+const fake::Reply kNewSession = fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})");
+const fake::Reply kNewTokens = fake::Reply::ok(R"({"access_token":"acc-2","refresh_token":"ref-2"})");
+constexpr const char* kLoggedIn = "Successfully logged in as kovaadmin\n";
+const std::vector<std::string> kBatch = {"user", "create-batch", "-u", "stu", "-c", "1"};
+const fake::Reply kOneUser = fake::Reply::ok(R"({"users":[{"username":"stu1","password":"Gen#pass1"}]})");
+const std::string kBatchDone = "Successfully created 1 users with prefix 'stu'\nWriting batch-created user file...\n";
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST_F(FaultFilesTest, ConfigDirectoryBelowARegularFile) {
+    const fs::path file = home() / "plain-file";
+    std::ofstream(file) << "not a directory";
+    const std::map<std::string, std::optional<std::string>> env = {{"XDG_CONFIG_HOME", (file / "cfg").string()}};
+    runCase({.args = kLogin,
+             .replies = {{"AuthLoginWithPassword", kNewSession}},
+             .env = env,
+             .out = kLoggedIn,
+             .err = "failed to save tokens: failed to create config directory: mkdir " + file.string() +
+                    ": not a directory"});
+    runCase({.args = {"config"},
+             .env = env,
+             .err = "failed to read tokens file: open " + (file / "cfg/KOVAMCLI/tokens.json").string() +
+                    ": not a directory",
+             .calls = std::vector<Call>{}});
+    EXPECT_EQ(readAll(file), "not a directory");
+}
+
+TEST_F(FaultFilesTest, TokenFileThatIsADirectory) {
+    fs::create_directories(tokenFile() / "inside");
+    runCase({.args = kLogin,
+             .replies = {{"AuthLoginWithPassword", kNewSession}},
+             .tokens = std::nullopt,
+             .out = kLoggedIn,
+             .err = "failed to save tokens: failed to write tokens file: open " + tokenFile().string() +
+                    ": is a directory"});
+    runCase({.args = {"config"},
+             .tokens = std::nullopt,
+             .err = "failed to read tokens file: read " + tokenFile().string() + ": is a directory",
+             .calls = std::vector<Call>{}});
+    EXPECT_TRUE(fs::is_directory(tokenFile() / "inside"));
+}
+
+TEST_F(FaultFilesTest, FailedSavesKeepTheOldSession) {
+    // The store directory is read-only, or the file may not grow at all.
+    fs::create_directories(storeDir());
+    const std::vector<std::pair<std::vector<std::string>, std::string>> limits = {
+        {withReadOnly({storeDir()}), "open " + tokenFile().string() + ": read-only file system"},
+        {{"/usr/bin/prlimit", "--fsize=1"}, "write " + tokenFile().string() + ": file too large"},
+    };
+    for (const auto& [runUnder, reason] : limits) {
+        SCOPED_TRACE(runUnder.front());
+        runCase({.args = kLogin,
+                 .replies = {{"AuthLoginWithPassword", kNewSession}},
+                 .runUnder = runUnder,
+                 .out = kLoggedIn,
+                 .err = "failed to save tokens: failed to write tokens file: " + reason});
+        EXPECT_EQ(tokenFileContent(), kSignedIn);
+        runCase({.args = {"auth", "refresh-token"},
+                 .replies = {{"AuthRefreshToken", kNewTokens}},
+                 .runUnder = runUnder,
+                 .err = "failed to save tokens: failed to write tokens file: " + reason});
+        EXPECT_EQ(tokenFileContent(), kSignedIn);
+        EXPECT_TRUE(filesIn(storeDir(), ".tokens.json").empty()) << "temporary file left behind";
+    }
+}
+
+TEST_F(FaultFilesTest, TokenFileReadableByOthersIsStillRead) {
+    fs::create_directories(storeDir());
+    std::ofstream(tokenFile()) << kSignedIn;
+    fs::permissions(tokenFile(), fs::perms(0644));
+    // Read as it is, and its mode left alone.
+    runCase({.args = {"config"},
+             .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
+             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n",
+             .calls = {{authCall("ManagerGetConfiguration")}}});
+    EXPECT_EQ(fs::status(tokenFile()).permissions(), fs::perms(0644));
+}
+
+TEST_F(FaultFilesTest, AuditExportWithoutAWritableWorkingDirectory) {
+    const fake::Reply exported = fake::Reply::ok(R"({"content":"bmV3IGV4cG9ydA=="})");  // "new export"
+    const fs::path target = fs::canonical(workDir()) / "audit_log.txt";
+    std::ofstream(target) << "earlier export";
+    runCase({.args = {"audit", "export-log"},
+             .replies = {{"AuditExportLogs", exported}},
+             .runUnder = withReadOnly({workDir()}),
+             .err = "failed to write audit log to file: open " + target.string() + ": read-only file system"});
+    EXPECT_EQ(readAll(target), "earlier export");
+
+    fs::remove(target);
+    fs::create_directory(target);
+    runCase({.args = {"audit", "export-log"},
+             .replies = {{"AuditExportLogs", exported}},
+             .err = "failed to write audit log to file: open " + target.string() + ": is a directory"});
+
+    fs::remove(target);
+    runCase({.args = {"audit", "export-log"},
+             .replies = {{"AuditExportLogs", exported}},
+             .runUnder = inDeletedDirectory(),
+             .err = "failed to get working directory: getwd: no such file or directory"});
+}
+
+TEST_F(FaultFilesTest, BatchFileWithoutAWritableWorkingDirectory) {
+    // A deleted working directory: the file goes beside the tokens instead.
+    RunResult r = run({.args = kBatch, .replies = {{"UserCreateInBatch", kOneUser}}, .runUnder = inDeletedDirectory()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto saved = filesIn(storeDir(), "user_batch_");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NE(readAll(saved.front()).find("Gen#pass1"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("Successfully exported user batch info to file: " + saved.front().string() + "\n"))
+        << r.out;
+
+    // Neither place can take it: both reasons are given.
+    fs::create_directory(workDir());
+    fs::remove(saved.front());
+    r = run({.args = kBatch,
+             .replies = {{"UserCreateInBatch", kOneUser}},
+             .runUnder = withReadOnly({workDir(), storeDir()})});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string work = (fs::canonical(workDir()) / "user_batch_").string();
+    const std::string store = (storeDir() / "user_batch_").string();
+    const std::string head = "failed to write user batch info to file: open " + work;
+    const std::string stamp = r.err.substr(std::string("2026/01/01 00:00:00 ").size() + head.size(),
+                                           std::string("2026-01-01_00-00-00").size());
+    EXPECT_EQ(r.out, kBatchDone + "Could not write the file in the working directory (open " + work + stamp +
+                         ".txt: read-only file system); writing it to " + storeDir().string() + " instead\n");
+    EXPECT_TRUE(isErrorLine(r.err, head + stamp + ".txt: read-only file system; open " + store + stamp +
+                                       ".txt: read-only file system"));
+    EXPECT_TRUE(filesIn(workDir(), "user_batch_").empty());
+    EXPECT_TRUE(filesIn(storeDir(), "user_batch_").empty());
+}
+
+}  // namespace
+}  // namespace e2e
