@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite under ctest.
+# Installs what is missing, builds, and runs the whole test suite under ctest:
+# first the normal build, then the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any finding fails the test it occurs in,
+# then a short run of each fuzzer. Stops at the first failing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
-cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j"$(nproc)"
+
+run_suite() { # run_suite BUILD_DIR
+    (cd "$1" && ctest --output-on-failure -j"$(nproc)")
+}
+
+BUILD_DIR=${BUILD_DIR:-build}
+BUILD_DIR=$BUILD_DIR bash scripts/build.sh
+run_suite "$BUILD_DIR"
+
+# Debug: unoptimised code builds faster and gives the sanitizers exact lines.
+ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
+BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON
+run_suite "$ASAN_BUILD_DIR"
+
+# The libFuzzer targets: a short bounded run of each over its seeds (clang, build-fuzz/).
+bash scripts/fuzz.sh

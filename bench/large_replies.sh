@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Whole commands on large pages: `kovacli network list` at 10k, 20k and 40k
+# rows and `kovacli audit log` at 5k, 10k and 20k entries (40k entries would
+# pass the 4 MB message limit), time per 1000 rows at each size (flat means
+# linear), then the column writer against `column -t -s $'\t'` on the same
+# 40,000-row text.
+#
+#   bench/large_replies.sh [build-dir]       RUNS=7 by default
+source "$(dirname "$0")/common.sh"
+RUNS=${RUNS:-7}
+PAUSE_US=100000  # NewClient's settle pause, paid by every invocation
+
+build_targets kovacli bench_manager tabwrite
+start_manager
+sign_in
+echo "$(load_line) (before)"
+
+# label, rows, expected output lines, command...
+measure() {
+    local label=$1 rows=$2 lines=$3
+    shift 3
+    "$@" >/dev/null  # the bench Manager builds the page on first use
+    local runs=()
+    for ((i = 0; i < RUNS; i++)); do runs+=("$(wall_us "$@")"); done
+    local got
+    got=$(wc -l <"$WORK/out")
+    (( got == lines )) || die "$label $rows: $got lines of output, expected $lines"
+    local own=$(( $(printf '%s\n' "${runs[@]}" | median | cut -d. -f1) - PAUSE_US ))
+    printf '%-14s %7d rows %10s ms %10s ms %12.0f rows/s %8s ms/1000 rows\n' "$label" "$rows" \
+        "$(ms $((own + PAUSE_US)))" "$(ms "$own")" "$(awk -v n="$rows" -v us="$own" 'BEGIN { print n * 1e6 / us }')" \
+        "$(awk -v n="$rows" -v us="$own" 'BEGIN { printf "%.3f", us / n }')"
+}
+
+printf '%-14s %12s %13s %13s %19s\n' "" "" "median wall" "own cost" "throughput"
+# network list: blank, total, blank, header, rule, rows, blank, page line
+for rows in 10000 20000 40000; do
+    measure "network list" $rows $((rows + 7)) "$BIN_KOVACLI" network list --page-size $rows
+done
+# audit log: blank, total, blank, 10 lines per entry, blank, page line
+for rows in 5000 10000 20000; do
+    measure "audit log" $rows $((10 * rows + 5)) "$BIN_KOVACLI" audit log --page-size $rows
+done
+echo "own cost = median wall - ${PAUSE_US%000} ms pause; $RUNS runs each"
+
+echo
+echo "Column writer against column(1), 40,000 rows ($RUNS runs each, median):"
+"$BIN_BENCH/tabwrite" --sample 40000 >"$WORK/rows.tsv"
+ours=() theirs=()
+for ((i = 0; i < RUNS; i++)); do
+    ours+=("$(wall_us "$BIN_BENCH/tabwrite" <"$WORK/rows.tsv")")
+    cp "$WORK/out" "$WORK/ours.txt"
+    theirs+=("$(LC_ALL=C.UTF-8 wall_us column -t -s $'\t' <"$WORK/rows.tsv")")
+done
+ours_med=$(printf '%s\n' "${ours[@]}" | median)
+theirs_med=$(printf '%s\n' "${theirs[@]}" | median)
+printf '  tabwrite (text::TabWriter)   %8s ms\n' "$(ms "$ours_med")"
+printf '  column -t -s $%s\\t%s         %8s ms\n' "'" "'" "$(ms "$theirs_med")"
+printf '  column / tabwrite: %.1fx\n' "$(awk -v a="$theirs_med" -v b="$ours_med" 'BEGIN { print a / b }')"
+# column(1) pads a Han character as two terminal columns; the writer counts
+# it as one character, like every other. Only lines with Han names may differ.
+differing=$(diff "$WORK/ours.txt" "$WORK/out" | grep -c '^<' || true)
+han_lines=$(grep -c '办公' "$WORK/rows.tsv" || true)  # sample_pages.cpp: every 7th name
+echo "  lines that differ: $differing (lines with Han names: $han_lines; column(1) counts display width)"
+echo "$(load_line) (after)"

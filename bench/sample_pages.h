@@ -1,0 +1,21 @@
+// Manager replies of any size for the benchmarks. The rows look like real
+// ones (widths vary, some names are Han) and are the same on every run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "manager/web-manager/message.pb.h"
+
+namespace bench {
+
+namespace pb = manager::v25::web_manager;
+
+pb::Network::List networkPage(std::size_t rows);
+pb::Audit::Log::List auditLogPage(std::size_t entries);
+
+// The rows of networkPage(rows) as a column writer receives them: a header
+// line, then one line per row with the cells separated by tabs.
+std::string networkTableText(std::size_t rows);
+
+}  // namespace bench

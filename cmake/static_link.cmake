@@ -1,0 +1,49 @@
+# Static linking of the gRPC stack into chosen executables.
+#
+# kovacli runs once per command, and a process that maps the ~57 shared
+# libraries of gRPC, protobuf, RE2 and abseil spends most of its start-up in
+# the dynamic loader. So kovacli takes those from the Debian archives (.a).
+# glibc stays shared (a static glibc breaks getaddrinfo and NSS), and so do
+# fmt and libqrencode, which Debian ships shared only. Tests and the
+# development Manager stay shared: they link much faster.
+#
+# PkgConfig::GRPCPP, ::PROTOBUF and ::RE2 keep naming the shared libraries,
+# except for an executable marked by kova_link_static(): there the first
+# names every archive, in one group because abseil's archives depend on each
+# other in circles, and the other two name nothing.
+option(KOVA_STATIC_LINK "Link kovacli against the gRPC, protobuf and RE2 archives" ON)
+
+function(kova_link_static target)
+  if(KOVA_STATIC_LINK)
+    set_property(TARGET ${target} PROPERTY KOVA_STATIC_LINK ON)
+  endif()
+endfunction()
+
+if(KOVA_STATIC_LINK)
+  pkg_check_modules(KOVA_GRPC_STACK REQUIRED grpc++ protobuf re2)
+  set(archives)
+  set(shared)
+  foreach(lib IN LISTS KOVA_GRPC_STACK_STATIC_LIBRARIES)
+    # glibc's and the compiler's own libraries stay shared.
+    if(lib MATCHES "^(c|m|dl|rt|pthread|atomic)$")
+      list(APPEND shared ${lib})
+      continue()
+    endif()
+    string(MAKE_C_IDENTIFIER "KOVA_ARCHIVE_${lib}" var)
+    find_library(${var} NAMES lib${lib}.a REQUIRED)
+    list(APPEND archives ${${var}})
+  endforeach()
+  list(REMOVE_DUPLICATES archives)
+  list(REMOVE_DUPLICATES shared)
+  string(REPLACE ";" "," archives "${archives}")
+
+  set(isStatic "$<BOOL:$<TARGET_PROPERTY:KOVA_STATIC_LINK>>")
+  get_target_property(sharedLibs PkgConfig::GRPCPP INTERFACE_LINK_LIBRARIES)
+  set_property(TARGET PkgConfig::GRPCPP PROPERTY INTERFACE_LINK_LIBRARIES
+    "$<IF:${isStatic},$<LINK_GROUP:RESCAN,${archives}>;${shared},${sharedLibs}>")
+  foreach(pkg PROTOBUF RE2)
+    get_target_property(sharedLibs PkgConfig::${pkg} INTERFACE_LINK_LIBRARIES)
+    set_property(TARGET PkgConfig::${pkg} PROPERTY INTERFACE_LINK_LIBRARIES
+      "$<$<NOT:${isStatic}>:${sharedLibs}>")
+  endforeach()
+endif()
