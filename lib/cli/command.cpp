@@ -171,8 +171,10 @@ std::string completionLong(const std::string& shell, const std::string& program,
         program, shell, loading);
 }
 
-// The framework's own commands. They are added once; their run steps are
-// bound again on every call so that output goes to this call's stream.
+}  // namespace
+
+namespace detail {
+
 void addBuiltins(Command& root, std::ostream& out) {
     const std::string program = root.name();
     Command& help = ensureChild(
@@ -215,10 +217,10 @@ void addBuiltins(Command& root, std::ostream& out) {
     detail::CommandAccess::addHelpFlags(root);
 }
 
-}  // namespace
+}  // namespace detail
 
 util::Status execute(Command& root, const Args& args, std::ostream& out) {
-    addBuiltins(root, out);
+    detail::addBuiltins(root, out);
     const detail::Walk walk = detail::findCommand(root, args);
     Command& cmd = *walk.command;
     if (&cmd == &root && walk.unmatched && !root.run) return unknownCommand(root, *walk.unmatched);
@@ -238,5 +240,7 @@ util::Status execute(Command& root, const Args& args, std::ostream& out) {
     if (util::Status status = checkRequiredFlags(cmd.flags()); !status.ok()) return status;
     return cmd.run(cmd, *positional);
 }
+
+bool isCompletionRequest(const Args& args) { return !args.empty() && args.front() == detail::kCompleteCmd; }
 
 }  // namespace cli

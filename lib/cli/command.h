@@ -58,6 +58,10 @@ public:
     void markRequired(const std::string& name);
     // True when the flag was given on the command line (an empty value counts).
     bool changed(const std::string& name) const;
+    // Sets a flag as if it had been given on the command line, so that the
+    // required-flag check counts it: for a value that a pre-run check takes
+    // from elsewhere, such as standard input.
+    util::Status set(const std::string& name, const std::string& value);
 
     struct Flag;
     // Declared flags sorted by name.
@@ -132,5 +136,10 @@ private:
 // help, pre-run check, required-flag check, run step. Help and completion
 // output go to out. Errors are returned, never printed.
 util::Status execute(Command& root, const Args& args, std::ostream& out);
+
+// True when args (the words after the program's name) are a shell asking
+// for completion candidates: the program may then keep its start-up quick
+// and quiet, since the shell waits and shows whatever is printed.
+bool isCompletionRequest(const Args& args);
 
 }  // namespace cli

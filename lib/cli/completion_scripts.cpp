@@ -43,7 +43,12 @@ __@PROG@_complete()
         candidate=${candidate%%$'\t'*}
         candidate=${candidate#"$keep"}
         # Inside a quote the shell needs no escapes; outside, spaces would.
-        [[ $cur == [\"\']* ]] || printf -v candidate '%q' "$candidate"
+        # Commas are literal once braces are escaped, and an escaped one
+        # would come back in the word of the next request (comma lists).
+        if [[ $cur != [\"\']* ]]; then
+            printf -v candidate '%q' "$candidate"
+            candidate=${candidate//\\,/,}
+        fi
         COMPREPLY+=("$candidate")
     done
 }

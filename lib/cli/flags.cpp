@@ -188,6 +188,14 @@ bool FlagSet::changed(const std::string& name) const {
     return flag && flag->changed;
 }
 
+util::Status FlagSet::set(const std::string& name, const std::string& value) {
+    Flag* flag = find(name);
+    if (!flag) return util::errorf("unknown flag: --{}", name);
+    if (util::Status status = flag->set(value); !status.ok()) return invalidArgument(*flag, value, status.error());
+    flag->changed = true;
+    return {};
+}
+
 std::vector<const FlagSet::Flag*> FlagSet::sorted() const {
     std::vector<const Flag*> out;
     for (const auto& [name, flag] : flags_) out.push_back(flag.get());

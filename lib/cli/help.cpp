@@ -16,14 +16,9 @@ std::string trimRight(const std::string& text) {
     return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
 
-std::string usageSection(const Command& cmd, bool hasSubcommands) {
+std::string usageSection(const Command& cmd) {
     std::string out = "Usage:\n";
-    if (cmd.run) {
-        std::string line = cmd.parent() ? cmd.parent()->commandPath() + " " + cmd.use : cmd.use;
-        if (!cmd.flags().sorted().empty() && line.find("[flags]") == std::string::npos) line += " [flags]";
-        out += "  " + line + "\n";
-    }
-    if (hasSubcommands) out += "  " + cmd.commandPath() + " [command]\n";
+    for (const std::string& line : usageLines(cmd)) out += "  " + line + "\n";
     return out;
 }
 
@@ -48,17 +43,29 @@ std::string flagsSection(const FlagSet& flags) {
     for (const FlagSet::Flag* flag : sorted) width = std::max(width, flagSpelling(*flag).size());
     std::string out = "Flags:\n";
     for (const FlagSet::Flag* flag : sorted) {
-        std::string usage = flag->usage;
-        if (!flag->defaultIsZero) {
-            const bool text = flag->type == "string";
-            usage += " (default " + (text ? quote(flag->defaultValue) : flag->defaultValue) + ")";
-        }
-        out += trimRight(fmt::format("{:<{}}   {}", flagSpelling(*flag), width, usage)) + "\n";
+        out += trimRight(fmt::format("{:<{}}   {}", flagSpelling(*flag), width, flagUsage(*flag))) + "\n";
     }
     return out;
 }
 
 }  // namespace
+
+std::vector<std::string> usageLines(const Command& cmd) {
+    std::vector<std::string> lines;
+    if (cmd.run) {
+        std::string line = cmd.parent() ? cmd.parent()->commandPath() + " " + cmd.use : cmd.use;
+        if (!cmd.flags().sorted().empty() && line.find("[flags]") == std::string::npos) line += " [flags]";
+        lines.push_back(line);
+    }
+    if (!visibleSubcommands(cmd).empty()) lines.push_back(cmd.commandPath() + " [command]");
+    return lines;
+}
+
+std::string flagUsage(const FlagSet::Flag& flag) {
+    if (flag.defaultIsZero) return flag.usage;
+    const bool text = flag.type == "string";
+    return flag.usage + " (default " + (text ? quote(flag.defaultValue) : flag.defaultValue) + ")";
+}
 
 void printHelp(const Command& cmd, std::ostream& out) {
     std::vector<std::string> sections;
@@ -68,7 +75,7 @@ void printHelp(const Command& cmd, std::ostream& out) {
     const std::vector<const Command*> subcommands = visibleSubcommands(cmd);
     const bool hasSubcommands = !subcommands.empty();
     if (cmd.run || hasSubcommands) {
-        sections.push_back(usageSection(cmd, hasSubcommands));
+        sections.push_back(usageSection(cmd));
         if (hasSubcommands) sections.push_back(commandsSection(subcommands));
         if (!cmd.flags().sorted().empty()) sections.push_back(flagsSection(cmd.flags()));
         if (hasSubcommands) {

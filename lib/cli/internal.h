@@ -29,6 +29,11 @@ std::string quote(std::string_view text);
 // Go's %q applied to one byte, as a single-quoted character: 'x'.
 std::string quoteChar(unsigned char c);
 
+// The framework's own commands (help, completion, __complete) and the
+// -h/--help flags. They are added once; their run steps are bound again on
+// every call so that output goes to that call's stream.
+void addBuiltins(Command& root, std::ostream& out);
+
 // --- flags ---
 
 // True for a word the flag parser treats as a flag ("-x", "--name", not "-").
@@ -67,6 +72,11 @@ std::vector<const Command*> visibleSubcommands(const Command& cmd);
 // --- output ---
 
 void printHelp(const Command& cmd, std::ostream& out);
+// The usage lines of help ("kovacli user list [flags]", "kovacli user
+// [command]"); each starts with the command's path.
+std::vector<std::string> usageLines(const Command& cmd);
+// A flag's usage text with its default when that is not the zero value.
+std::string flagUsage(const FlagSet::Flag& flag);
 // The hidden completion command: words are the command line after the
 // program name, the last one being the word under completion.
 void printCompletions(Command& root, const Args& words, std::ostream& out);

@@ -4,6 +4,7 @@
 
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -31,6 +32,7 @@ std::unique_ptr<cli::Command> newAuditDeleteTemplateCmd(App& app) {
         "Delete template based on template ID. System default template (id 10001~10015) cannot be deleted.");
     cmd->flags().stringVar(&flags->id, "id", "i", "", "template ID to delete");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeAuditTemplateIds(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditDeleteTemplate(app, *flags); };
     return cmd;
 }

@@ -5,6 +5,7 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_statistics.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/table.h"
 
 namespace kova {
@@ -25,10 +26,11 @@ void printSection(std::ostream& out, std::string_view title, const EventDistribu
     table.flush();
 }
 
-util::Status runGetAuditEventDistribution(App& app, const pb::Audit::TimeRange& range) {
+util::Status runGetAuditEventDistribution(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetEventDistribution, range,
                                 "failed to get audit event distribution");
     if (!reply.ok()) return reply.error();
+    if (json) return printJSON(app, *reply);
     printSection(app.out, "\nAll Events Percentages: \n\n", reply->all());
     printSection(app.out, "\nAlarm Events Percentages: \n\n", reply->alarm());
     return {};

@@ -4,13 +4,15 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_statistics.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
 
-util::Status runGetAuditEventNum(App& app, const pb::Audit::TimeRange& range) {
+util::Status runGetAuditEventNum(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto count = callAuthorized(app, &ManagerClient::AuditGetEventCount, range, "failed to get audit event num");
     if (!count.ok()) return count.error();
+    if (json) return printJSON(app, *count);
     fmt::print(app.out, "event num = {}, alarm event num = {} \n", count->event_num(), count->alarm_event_num());
     return {};
 }

@@ -2,13 +2,15 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_statistics.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
 
-util::Status runGetAuditEventTrend(App& app, const pb::Audit::TimeRange& range) {
+util::Status runGetAuditEventTrend(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto trends = callAuthorized(app, &ManagerClient::AuditGetEventTrend, range, "failed to get audit event trend");
     if (!trends.ok()) return trends.error();
+    if (json) return printJSON(app, *trends);
     printTrends(app.out, *trends, "\nAll event trends: \n\n", "\nAlarm event trends: \n\n");
     return {};
 }

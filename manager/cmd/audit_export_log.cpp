@@ -10,6 +10,7 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_filters.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "util/file.h"
 
 namespace kova {
@@ -63,6 +64,7 @@ std::unique_ptr<cli::Command> newExportAuditLogCmd(App& app) {
         "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp (milliseconds).\n"
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
+    cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkLogFilters(app.out, flags->filters); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runExportAuditLog(app, *flags); };
     return cmd;

@@ -58,9 +58,9 @@ void printExplicitTimesNotice(std::ostream& out) {
 util::Result<pb::Audit::Template::List> listTemplates(App& app, const std::string& accessToken,
                                                       const std::string& id, TemplateListError errorStyle) {
     grpc::ClientContext context;
-    setAuthorization(context, accessToken);
     pb::Audit::Template::List list;
-    const grpc::Status status = app.client.AuditListTemplates(&context, pb::Empty(), &list);
+    grpc::Status status = setAuthorization(context, accessToken);
+    if (status.ok()) status = app.client.AuditListTemplates(&context, pb::Empty(), &list);
     if (status.ok()) return list;
     const std::string reason = errorStyle == TemplateListError::described
                                    ? GetGRPCErrorDesc(status).message()

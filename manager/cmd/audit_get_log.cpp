@@ -8,6 +8,8 @@
 #include "manager/cmd/audit_filters.h"
 #include "manager/cmd/audit_format.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/paging.h"
 
 namespace kova {
@@ -16,6 +18,7 @@ namespace {
 struct getAuditLogFlags {
     PageFlags paging;
     LogFilterFlags filters;
+    bool json = false;
 };
 
 void printEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
@@ -47,6 +50,7 @@ util::Status runGetAuditLog(App& app, const getAuditLogFlags& flags) {
     const uint64_t displayTotal = std::max<uint64_t>(reply->total(), reply->logs_size());
     auto pages = checkPageRange(flags.paging, displayTotal, {.noneFound = "", .totalLabel = "Total logs"});
     if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
 
     fmt::print(app.out, "\nTotal Logs: {} (Showing: {})\n\n", displayTotal, reply->logs_size());
     if (reply->logs().empty()) fmt::print(app.out, "No logs available under current filter.\n");
@@ -68,9 +72,11 @@ std::unique_ptr<cli::Command> newGetAuditLogCmd(App& app) {
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addPageFlags(*cmd, flags->paging, {.page = "page number", .pageSize = "logs per page"});
     addLogFilterFlags(*cmd, flags->filters);
+    cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
+    addJSONFlag(*cmd, flags->json, "print the Manager's reply (the page of log entries) as JSON");
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
         if (util::Status status = checkPageFlags(flags->paging); !status.ok()) return status;
-        return checkLogFilters(app.out, flags->filters);
+        return checkLogFilters(noticeOut(app, flags->json), flags->filters);
     };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runGetAuditLog(app, *flags); };
     return cmd;

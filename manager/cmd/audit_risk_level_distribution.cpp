@@ -5,16 +5,18 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_statistics.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
 
 double share(float value) { return static_cast<double>(value) * 100; }
 
-util::Status runGetAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange& range) {
+util::Status runGetAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetRiskLevelDistribution, range,
                                 "failed to get audit risk level distribution");
     if (!reply.ok()) return reply.error();
+    if (json) return printJSON(app, *reply);
     const auto [high, medium, low, normal] =
         adjustPercentages(share(reply->high()), share(reply->medium()), share(reply->low()), share(reply->normal()));
     fmt::print(app.out, "\nRisk Level Distribution Percentages:\n");

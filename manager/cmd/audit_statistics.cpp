@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "manager/cmd/audit_filters.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/table.h"
 
 namespace kova {
@@ -26,6 +27,12 @@ void printTrendSection(std::ostream& out, std::string_view title,
     table.flush();
 }
 
+// The flag record every statistics command has.
+struct statisticsFlags {
+    TimeSpanFlags span;
+    bool json = false;
+};
+
 // One risk level's share while the hundredths are handed out.
 struct item {
     double floor;
@@ -36,13 +43,16 @@ struct item {
 }  // namespace
 
 std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& texts, StatisticsRun run) {
-    auto flags = std::make_shared<TimeSpanFlags>();
+    auto flags = std::make_shared<statisticsFlags>();
     auto cmd = std::make_unique<cli::Command>(std::string(texts.use), std::string(texts.shortText),
                                               fmt::format("{}{}", texts.longHead, kLongTail));
-    addTimeSpanFlags(*cmd, *flags);
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkTimeSpanWithNotice(app.out, *flags); };
+    addTimeSpanFlags(*cmd, flags->span);
+    addJSONFlag(*cmd, flags->json);
+    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
+        return checkTimeSpanWithNotice(noticeOut(app, flags->json), flags->span);
+    };
     cmd->run = [&app, flags, run = std::move(run)](cli::Command&, const cli::Args&) {
-        return run(app, timeRange(*flags));
+        return run(app, timeRange(flags->span), flags->json);
     };
     return cmd;
 }

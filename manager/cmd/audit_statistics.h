@@ -16,8 +16,9 @@
 
 namespace kova {
 
-// A statistics command's run step: receives the period as its request.
-using StatisticsRun = std::function<util::Status(App&, const pb::Audit::TimeRange&)>;
+// A statistics command's run step: receives the period as its request and
+// whether --json was given.
+using StatisticsRun = std::function<util::Status(App&, const pb::Audit::TimeRange&, bool json)>;
 
 struct StatisticsTexts {
     std::string_view use;
@@ -25,8 +26,9 @@ struct StatisticsTexts {
     std::string_view longHead;  // the Long text before the common tail
 };
 
-// A command with --timespan, --start-time and --end-time, the time-span check
-// with its notice, and run called with the time range the flags make.
+// A command with --timespan, --start-time, --end-time and --json, the
+// time-span check with its notice, and run called with the time range the
+// flags make.
 std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& texts, StatisticsRun run);
 
 // "12.50%": a percentage with two decimals.

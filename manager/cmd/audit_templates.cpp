@@ -10,6 +10,7 @@
 #include "manager/cmd/audit_filters.h"
 #include "manager/cmd/audit_format.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
@@ -54,9 +55,10 @@ void printLine(std::ostream& out, const TemplateRow& cells, const std::array<siz
     fmt::print(out, "\n");
 }
 
-util::Status runGetAuditTemplates(App& app) {
+util::Status runGetAuditTemplates(App& app, bool json) {
     auto list = callAuthorized(app, &ManagerClient::AuditListTemplates, pb::Empty(), "failed to get audit templates");
     if (!list.ok()) return list.error();
+    if (json) return printJSON(app, *list);
     fmt::print(app.out, "\nAudit templates:\n\n");
 
     std::vector<TemplateRow> rows;
@@ -77,7 +79,9 @@ std::unique_ptr<cli::Command> newGetAuditTemplatesCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>(
         "templates", "Get audit templates",
         "Get all log audit templates. \n\t\tThe user can then choose a template based on its name");
-    cmd->run = [&app](cli::Command&, const cli::Args&) { return runGetAuditTemplates(app); };
+    auto json = std::make_shared<bool>(false);
+    addJSONFlag(*cmd, *json);
+    cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runGetAuditTemplates(app, *json); };
     return cmd;
 }
 

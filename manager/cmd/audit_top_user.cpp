@@ -8,14 +8,16 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_statistics.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/table.h"
 
 namespace kova {
 namespace {
 
-util::Status runGetAuditTopUser(App& app, const pb::Audit::TimeRange& range) {
+util::Status runGetAuditTopUser(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetTopUsers, range, "failed to get audit top users");
     if (!reply.ok()) return reply.error();
+    if (json) return printJSON(app, *reply);
     std::vector<pb::Audit::UserTopAlarms::UserTopAlarm> alarms(reply->alarms().begin(), reply->alarms().end());
     std::ranges::stable_sort(alarms, std::ranges::greater(), &pb::Audit::UserTopAlarms::UserTopAlarm::value);
 

@@ -7,6 +7,7 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_template_flags.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -95,6 +96,7 @@ std::unique_ptr<cli::Command> newAuditUpdateTemplateCmd(App& app) {
         "    --name \"new_name\" \\\n"
         "    --user-type \"networkAdmin,regularUser\"");
     cmd->flags().stringVar(&flags->templateID, "id", "", "", "(Required) template id to update");
+    cmd->registerFlagCompletion("id", completeAuditTemplateIds(app));
     addTemplateFlags(*cmd, flags->fields, {.name = "(Optional) new template name", .timespan = kTimespanUsage});
     cmd->flags().markRequired("id");
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {

@@ -5,6 +5,7 @@
 #include "manager/cmd/audit_commands.h"
 #include "manager/cmd/audit_statistics.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/table.h"
 
 namespace kova {
@@ -33,10 +34,11 @@ void printSection(std::ostream& out, std::string_view title, const UserDistribut
     table.flush();
 }
 
-util::Status runGetAuditUserDistribution(App& app, const pb::Audit::TimeRange& range) {
+util::Status runGetAuditUserDistribution(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetUserDistribution, range,
                                 "failed to get audit user distribution");
     if (!reply.ok()) return reply.error();
+    if (json) return printJSON(app, *reply);
     printSection(app.out, "\nAll Event User Distribution Percentages: \n\n", reply->all());
     printSection(app.out, "\nAlarm Event User Distribution Percentages: \n\n", reply->alarm());
     return {};

@@ -5,6 +5,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -67,6 +68,7 @@ std::unique_ptr<cli::Command> newBindEmailCmd(App& app) {
     cmd->flags().stringVar(&flags->code, "code", "c", "",
                            "Verification code (optional, will prompt if not provided)");
     addUsernameFlag(*cmd, flags->username, "Username for bind");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->flags().markRequired("email");
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runBindEmail(app, *flags); };
     return cmd;

@@ -5,6 +5,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -70,6 +71,7 @@ std::unique_ptr<cli::Command> newBindPhoneCmd(App& app) {
         "  kovacli auth bind-phone --username kovaadmin --country-code \"86\" --phone-number \"13888888888\" "
         "--code \"705218\"");
     addUsernameFlag(*cmd, flags->username, "Username to bind phone");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->flags().stringVar(&flags->countryCode, "country-code", "", "", "Country code (e.g., 86)");
     cmd->flags().stringVar(&flags->phoneNumber, "phone-number", "", "", "Phone number (without country code)");
     cmd->flags().stringVar(&flags->code, "code", "c", "",

@@ -5,6 +5,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -66,6 +67,7 @@ std::unique_ptr<cli::Command> newBindTotpCmd(App& app) {
                                               "  # Bind TOTP with code provided (skip QR code display)\n"
                                               "  kovacli auth bind-totp --username kovaadmin --code \"705218\"");
     addUsernameFlag(*cmd, flags->username, "Username to bind TOTP");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->flags().stringVar(&flags->code, "code", "c", "",
                            "TOTP code from authenticator app (optional, will prompt if not provided)");
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthBindTotp(app, *flags); };

@@ -3,14 +3,16 @@
 
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
 
-util::Status runAuthListLoginMethods(App& app) {
+util::Status runAuthListLoginMethods(App& app, bool json) {
     auto methods =
         callBare(app, &ManagerClient::AuthListLoginMethods, pb::Empty(), "failed to list login methods");
     if (!methods.ok()) return methods.error();
+    if (json) return printJSON(app, *methods);
     const std::pair<const char*, bool> rows[] = {
         {"Username and Password", methods->username_and_password()},
         {"Email and Password", methods->email_and_password()},
@@ -37,7 +39,9 @@ std::unique_ptr<cli::Command> newListLoginMethodsCmd(App& app) {
         "and Apple Sign In.\n\n"
         "Examples:\n"
         "  kovacli auth list-login-methods");
-    cmd->run = [&app](cli::Command&, const cli::Args&) { return runAuthListLoginMethods(app); };
+    auto json = std::make_shared<bool>(false);
+    addJSONFlag(*cmd, *json);
+    cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuthListLoginMethods(app, *json); };
     return cmd;
 }
 

@@ -3,14 +3,16 @@
 
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
 
-util::Status runAuthListPhoneCountries(App& app) {
+util::Status runAuthListPhoneCountries(App& app, bool json) {
     auto countries =
         callBare(app, &ManagerClient::AuthListPhoneCountries, pb::Empty(), "failed to list phone countries");
     if (!countries.ok()) return countries.error();
+    if (json) return printJSON(app, *countries);
     if (countries->items().empty()) {
         fmt::print(app.out, "No phone countries available.\n");
         return {};
@@ -32,7 +34,9 @@ std::unique_ptr<cli::Command> newListPhoneCountriesCmd(App& app) {
         "The list includes country codes, phone codes, and country names in both Chinese and English.\n\n"
         "Examples:\n"
         "  kovacli auth list-phone-countries");
-    cmd->run = [&app](cli::Command&, const cli::Args&) { return runAuthListPhoneCountries(app); };
+    auto json = std::make_shared<bool>(false);
+    addJSONFlag(*cmd, *json);
+    cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuthListPhoneCountries(app, *json); };
     return cmd;
 }
 

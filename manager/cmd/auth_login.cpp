@@ -5,6 +5,8 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/secret_input.h"
 
 namespace kova {
 namespace {
@@ -44,9 +46,11 @@ std::unique_ptr<cli::Command> newLoginCmd(App& app) {
         "  kovacli auth login --username kovaadmin --password K#tmo2Rq\n\n"
         "Note: Use double dashes (--) for long flag names or single dash (-) for short flags.");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username for login (required)");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->flags().stringVar(&flags->password, "password", "p", "", "Password for login (required)");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("password");
+    readSecretsFromStdin(*cmd, app.in, {{"password", "password"}});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runLogin(app, *flags); };
     return cmd;
 }

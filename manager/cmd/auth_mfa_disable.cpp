@@ -4,6 +4,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -30,6 +31,7 @@ std::unique_ptr<cli::Command> newMfaDisableCmd(App& app) {
                                               "Examples:\n"
                                               "  kovacli auth mfa-disable --username kovaadmin");
     addUsernameFlag(*cmd, flags->username, "Username to disable MFA");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthDisableMfa(app, *flags); };
     return cmd;
 }

@@ -4,6 +4,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -31,6 +32,7 @@ std::unique_ptr<cli::Command> newMfaEnableCmd(App& app) {
         "Examples:\n"
         "  kovacli auth mfa-enable --username kovaadmin");
     addUsernameFlag(*cmd, flags->username, "Username to enable MFA");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthEnableMfa(app, *flags); };
     return cmd;
 }

@@ -5,6 +5,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/call.h"
 #include "manager/cmd/password_rule.h"
+#include "manager/cmd/secret_input.h"
 
 namespace kova {
 namespace {
@@ -38,9 +39,9 @@ util::Status runModifyPassword(App& app, const modifyPasswordFlags& flags) {
     request.set_old_password(flags.oldPassword);
     request.set_new_password(flags.newPassword);
     grpc::ClientContext context;
-    setAuthorization(context, tokens->AccessToken);
     pb::Empty reply;
-    const grpc::Status status = app.client.AuthModifyPassword(&context, request, &reply);
+    grpc::Status status = setAuthorization(context, tokens->AccessToken);
+    if (status.ok()) status = app.client.AuthModifyPassword(&context, request, &reply);
     if (!status.ok()) {
         if (refusedByPolicy(status)) return util::Error(kPolicyRefused);
         return util::errorf("modify password failed: {}", GetGRPCErrorDesc(status));
@@ -69,6 +70,7 @@ std::unique_ptr<cli::Command> newModifyPasswordCmd(App& app) {
     cmd->preRun = [flags](cli::Command&, const cli::Args&) {
         return validatePassword(flags->newPassword, "new password");
     };
+    readSecretsFromStdin(*cmd, app.in, {{"new-password", "new password"}});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runModifyPassword(app, *flags); };
     return cmd;
 }

@@ -4,6 +4,7 @@
 
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/secret_input.h"
 
 namespace kova {
 namespace {
@@ -39,6 +40,7 @@ std::unique_ptr<cli::Command> newSetNewPasswordCmd(App& app) {
     cmd->flags().stringVar(&flags->newPassword, "new-password", "p", "", "New password to set (required)");
     cmd->flags().markRequired("access-token");
     cmd->flags().markRequired("new-password");
+    readSecretsFromStdin(*cmd, app.in, {{"access-token", "access token"}, {"new-password", "new password"}});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthSetNewPassword(app, *flags); };
     return cmd;
 }

@@ -5,6 +5,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -38,6 +39,7 @@ std::unique_ptr<cli::Command> newTotpQrcodeCmd(App& app) {
         "Examples:\n"
         "  kovacli auth totp-qrcode --username kovaadmin");
     addUsernameFlag(*cmd, flags->username, "Username to generate TOTP QR code");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthGenerateTotpQrCode(app, *flags); };
     return cmd;
 }

@@ -4,6 +4,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -30,6 +31,7 @@ std::unique_ptr<cli::Command> newUnbindEmailCmd(App& app) {
         std::make_unique<cli::Command>("unbind-email", "Unbind email from user account",
                                        "Unbind email from the specified user account. Only username is required.");
     addUsernameFlag(*cmd, flags->username, "Username to unbind email");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUnbindEmail(app, *flags); };
     return cmd;
 }

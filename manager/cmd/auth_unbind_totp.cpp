@@ -4,6 +4,7 @@
 #include "manager/cmd/auth_commands.h"
 #include "manager/cmd/auth_helpers.h"
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -30,6 +31,7 @@ std::unique_ptr<cli::Command> newUnbindTotpCmd(App& app) {
                                               "Examples:\n"
                                               "  kovacli auth unbind-totp --username kovaadmin");
     addUsernameFlag(*cmd, flags->username, "Username to unbind TOTP");
+    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthUnbindTotp(app, *flags); };
     return cmd;
 }

@@ -3,14 +3,16 @@
 
 #include "manager/cmd/call.h"
 #include "manager/cmd/info_commands.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
 
-util::Status runGetConfig(App& app) {
+util::Status runGetConfig(App& app, bool json) {
     auto config = callAuthorized(app, &ManagerClient::ManagerGetConfiguration, pb::Empty(),
                                  "failed to get manager configuration");
     if (!config.ok()) return config.error();
+    if (json) return printJSON(app, *config);
     fmt::print(app.out, "\n=== Manager Configuration ===\n\n");
     fmt::print(app.out, "Device Limit Min: {}\n", config->device_limit_min());
     fmt::print(app.out, "Device Limit Max: {}\n", config->device_limit_max());
@@ -24,7 +26,9 @@ util::Status runGetConfig(App& app) {
 std::unique_ptr<cli::Command> newConfigCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("config", "Get manager configuration",
                                               "Get global configuration of the manager");
-    cmd->run = [&app](cli::Command&, const cli::Args&) { return runGetConfig(app); };
+    auto json = std::make_shared<bool>(false);
+    addJSONFlag(*cmd, *json);
+    cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runGetConfig(app, *json); };
     return cmd;
 }
 

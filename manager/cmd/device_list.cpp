@@ -3,6 +3,8 @@
 
 #include "manager/cmd/call.h"
 #include "manager/cmd/device_commands.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/table.h"
 
 namespace kova {
@@ -10,6 +12,7 @@ namespace {
 
 struct deviceListFlags {
     std::string username;
+    bool json = false;
 };
 
 util::Status runDeviceList(App& app, const deviceListFlags& flags) {
@@ -17,6 +20,7 @@ util::Status runDeviceList(App& app, const deviceListFlags& flags) {
     request.set_username(flags.username);
     auto reply = callAuthorized(app, &ManagerClient::DeviceList, request, "failed to get device list");
     if (!reply.ok()) return reply.error();
+    if (flags.json) return printJSON(app, *reply);
 
     Table table(app.out, kListTable, RowEnd::tab);
     table.header({"DEVICEID", "NAME", "DEVICEOS", "TYPE"});
@@ -36,6 +40,8 @@ std::unique_ptr<cli::Command> newDeviceListCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("list", "Get device list", "Get device list based on input username");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get device list");
     cmd->flags().markRequired("username");
+    cmd->registerFlagCompletion("username", completeUsernames(app));
+    addJSONFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeviceList(app, *flags); };
     return cmd;
 }

@@ -3,6 +3,7 @@
 
 #include "manager/cmd/call.h"
 #include "manager/cmd/device_commands.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -32,6 +33,7 @@ std::unique_ptr<cli::Command> newDeviceRenameCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("rename", "Rename device",
                                               "Rename device based on input username and device id");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to rename device");
+    cmd->registerFlagCompletion("username", completeUsernames(app));
     cmd->flags().stringVar(&flags->deviceID, "device-id", "d", "", "Device ID to rename");
     cmd->flags().stringVar(&flags->newName, "new-name", "n", "", "New device name");
     cmd->flags().markRequired("username");

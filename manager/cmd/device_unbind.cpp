@@ -3,6 +3,7 @@
 
 #include "manager/cmd/call.h"
 #include "manager/cmd/device_commands.h"
+#include "manager/cmd/id_completion.h"
 
 namespace kova {
 namespace {
@@ -29,6 +30,7 @@ std::unique_ptr<cli::Command> newDeviceUnbindCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("unbind", "Unbind device",
                                               "Unbind device based on input username and device id");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to unbind device");
+    cmd->registerFlagCompletion("username", completeUsernames(app));
     cmd->flags().stringVar(&flags->deviceID, "device-id", "d", "", "Device ID to unbind");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("device-id");

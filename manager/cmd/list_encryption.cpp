@@ -3,14 +3,16 @@
 
 #include "manager/cmd/call.h"
 #include "manager/cmd/info_commands.h"
+#include "manager/cmd/json_output.h"
 
 namespace kova {
 namespace {
 
-util::Status runListEncryption(App& app) {
+util::Status runListEncryption(App& app, bool json) {
     auto reply = callAuthorized(app, &ManagerClient::ManagerListEncryptionAlgorithms, pb::Empty(),
                                 "failed to list encryption algorithms");
     if (!reply.ok()) return reply.error();
+    if (json) return printJSON(app, *reply);
     fmt::print(app.out, "\n=== Supported Encryption Algorithms ===\n\n");
     if (reply->algorithm().empty()) fmt::print(app.out, "No encryption algorithms available\n");
     int number = 0;
@@ -25,7 +27,9 @@ std::unique_ptr<cli::Command> newListEncryptionCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>(
         "list-encryption", "List supported encryption algorithms",
         "List all encryption algorithms supported by the manager for network communication");
-    cmd->run = [&app](cli::Command&, const cli::Args&) { return runListEncryption(app); };
+    auto json = std::make_shared<bool>(false);
+    addJSONFlag(*cmd, *json);
+    cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runListEncryption(app, *json); };
     return cmd;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/network_commands.h"
 #include "manager/cmd/network_helpers.h"
 #include "manager/cmd/prompt.h"
@@ -135,6 +136,7 @@ std::unique_ptr<cli::Command> newCreateNetworkCmd(App& app) {
                          "support obfuscation.");
     cmd->flags().stringVar(&flags->networkGroupId, "network-group-id", "", "",
                            "Network group ID to assign this network to");
+    cmd->registerFlagCompletion("network-group-id", completeNetworkGroupIds(app));
     cmd->flags().markRequired("name");
     cmd->flags().markRequired("serving-network");
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkCreateNetwork(app, *flags); };

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/network_commands.h"
 
 namespace kova {
@@ -28,6 +29,7 @@ std::unique_ptr<cli::Command> newDeleteNetworkCmd(App& app) {
         std::make_unique<cli::Command>("delete", "delete network", "delete existing network based on its ID");
     cmd->flags().stringVar(&flags->networkID, "id", "", "", "network ID to be deleted");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeNetworkIds(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeleteNetwork(app, *flags); };
     return cmd;
 }

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/network_group_commands.h"
 #include "manager/cmd/split.h"
 
@@ -36,6 +37,7 @@ std::unique_ptr<cli::Command> newCreateNetworkGroupCmd(App& app) {
                            "Network group name for new network group creation");
     cmd->flags().stringVar(&flags->networkIDs, "network-id", "n", "",
                            "Network IDs to be assigned to group, separated by comma");
+    cmd->registerFlagCompletion("network-id", completeNetworkIds(app, Values::commaList));
     cmd->flags().markRequired("group-name");
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runCreateNetworkGroup(app, *flags); };
     return cmd;

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/network_group_commands.h"
 
 namespace kova {
@@ -29,6 +30,7 @@ std::unique_ptr<cli::Command> newDeleteNetworkGroupCmd(App& app) {
                                               "delete existing Network group based on Network group ID");
     cmd->flags().stringVar(&flags->groupId, "id", "i", "", "Network group ID to be deleted");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeNetworkGroupIds(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return rundeleteNetworkGroup(app, *flags); };
     return cmd;
 }

@@ -2,6 +2,8 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/network_group_commands.h"
 #include "manager/cmd/paging.h"
 #include "manager/cmd/split.h"
@@ -14,6 +16,7 @@ struct listNetworkGroupFlags {
     PageFlags paging;
     std::string filter;
     std::string networks;
+    bool json = false;
 };
 
 // "[lab(id1) office(id2)]", or "N/A" for a group without members.
@@ -38,6 +41,7 @@ util::Status runListNetworkGroup(App& app, const listNetworkGroupFlags& flags) {
     auto pages = checkPageRange(flags.paging, reply->total(),
                                 {.noneFound = "network groups", .totalLabel = "Total network groups"});
     if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
 
     fmt::print(app.out, "\nTotal Network Groups: {}\n\n", reply->total());
     Table table(app.out);
@@ -66,6 +70,8 @@ std::unique_ptr<cli::Command> newListNetworkGroupCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by network group name");
     cmd->flags().stringVar(&flags->networks, "network", "", "",
                            "Filter by contaning network IDs, separated by comma");
+    cmd->registerFlagCompletion("network", completeNetworkIds(app, Values::commaList));
+    addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runListNetworkGroup(app, *flags); };
     return cmd;

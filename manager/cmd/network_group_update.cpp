@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/network_group_commands.h"
 #include "manager/cmd/split.h"
 
@@ -44,8 +45,10 @@ std::unique_ptr<cli::Command> newUpdateNetworkGroupCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>(
         "update", "Update a Network group, assign new group name or change network within it");
     cmd->flags().stringVar(&flags->NetworkGroupID, "id", "i", "", "(Required) Network group ID ");
+    cmd->registerFlagCompletion("id", completeNetworkGroupIds(app));
     cmd->flags().stringVar(&flags->NetworkGroupName, "group-name", "g", "", "New network group name");
     cmd->flags().stringVar(&flags->NetworkIDs, "network-id", "n", "", "Network IDs (comma-separated)");
+    cmd->registerFlagCompletion("network-id", completeNetworkIds(app, Values::commaList));
     cmd->flags().markRequired("id");
     cmd->preRun = [](cli::Command& c, const cli::Args&) { return checkUpdateNetworkGroup(c.flags()); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUpdateNetworkGroup(app, *flags); };

@@ -2,6 +2,8 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/network_commands.h"
 #include "manager/cmd/paging.h"
 #include "manager/cmd/split.h"
@@ -14,6 +16,7 @@ struct listNetworkFlags {
     PageFlags paging;
     std::string filter;
     std::string networkGroup;
+    bool json = false;
 };
 
 // The items joined by commas, or the placeholder when there are none.
@@ -34,6 +37,7 @@ util::Status runListNetwork(App& app, const listNetworkFlags& flags) {
     auto pages =
         checkPageRange(flags.paging, reply->total(), {.noneFound = "", .totalLabel = "Total networks"});
     if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
 
     fmt::print(app.out, "\nTotal Networks: {}\n\n", reply->total());
     Table table(app.out);
@@ -64,6 +68,8 @@ std::unique_ptr<cli::Command> newListNetworkCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by network name");
     cmd->flags().stringVar(&flags->networkGroup, "network-group", "", "",
                            "Filter by network group ids, separated by comma");
+    cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
+    addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runListNetwork(app, *flags); };
     return cmd;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/network_commands.h"
 #include "manager/cmd/network_helpers.h"
 #include "manager/cmd/split.h"
@@ -130,6 +131,7 @@ std::unique_ptr<cli::Command> newUpdateNetworkCmd(App& app) {
     auto flags = std::make_shared<updateNetworkFlags>();
     auto cmd = std::make_unique<cli::Command>("update", "Update network name based on network ID");
     cmd->flags().stringVar(&flags->NetworkID, "id", "", "", "(Required) Network ID");
+    cmd->registerFlagCompletion("id", completeNetworkIds(app));
     cmd->flags().stringVar(&flags->NetworkName, "name", "n", "", "(Optional) New network name");
     cmd->flags().stringVar(&flags->routedNetworks, "routed-network", "r", "",
                            "(Optional) New routed networks, separated by comma (default: 10.0.0.0/8)");
@@ -144,6 +146,7 @@ std::unique_ptr<cli::Command> newUpdateNetworkCmd(App& app) {
                            "(Optional) Encryption algorithm (e.g., chacha20-poly1305, SM4)");
     cmd->flags().stringVar(&flags->networkGroupId, "network-group-id", "", "",
                            "(Optional) Network group ID to assign this network to");
+    cmd->registerFlagCompletion("network-group-id", completeNetworkGroupIds(app));
     cmd->flags().markRequired("id");
     cmd->preRun = [&app, flags](cli::Command& c, const cli::Args&) {
         return checkUpdateNetwork(app, *flags, c.flags());

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/service_node_commands.h"
 
 namespace kova {
@@ -30,6 +31,7 @@ std::unique_ptr<cli::Command> newClearServiceNodeErrorInfoCmd(App& app) {
                                        "Clear service node Error Info by specifying node activation code.");
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
         return runClearServiceNodeErrorInfo(app, *flags);
     };

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/service_node_commands.h"
 
 namespace kova {
@@ -29,6 +30,7 @@ std::unique_ptr<cli::Command> newDeleteServiceNodeCmd(App& app) {
                                               "Delete a service node by specifying its ID");
     cmd->flags().stringVar(&flags->serviceNodeId, "id", "", "", "(Required) Service node ID to be deleted");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeleteServiceNode(app, *flags); };
     return cmd;
 }

@@ -2,6 +2,8 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/service_node_commands.h"
 
 namespace kova {
@@ -9,6 +11,7 @@ namespace {
 
 struct getServiceNodeErrorInfoFlags {
     std::string id;
+    bool json = false;
 };
 
 util::Status runGetServiceNodeErrorInfo(App& app, const getServiceNodeErrorInfoFlags& flags) {
@@ -17,6 +20,7 @@ util::Status runGetServiceNodeErrorInfo(App& app, const getServiceNodeErrorInfoF
     auto report = callAuthorized(app, &ManagerClient::ServiceNodeGetErrorInfo, request,
                                  "failed to get service node Error Info");
     if (!report.ok()) return report.error();
+    if (flags.json) return printJSON(app, *report);
     if (report->info().empty()) {
         fmt::print(app.out, "No errors detected. Service node is operating normally.\n");
     } else {
@@ -34,6 +38,8 @@ std::unique_ptr<cli::Command> newGetServiceNodeErrorInfoCmd(App& app) {
                                        "Get service node Error Info by specifying node activation code.");
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
+    addJSONFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
         return runGetServiceNodeErrorInfo(app, *flags);
     };

@@ -3,6 +3,8 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/service_node_commands.h"
 #include "manager/cmd/split.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 struct getServiceNodeInfoFlags {
     std::string id;
+    bool json = false;
 };
 
 void printConfig(std::ostream& out, const pb::ServiceNode::Info::Config& config) {
@@ -50,6 +53,7 @@ util::Status runGetServiceNodeInfo(App& app, const getServiceNodeInfoFlags& flag
     auto node =
         callAuthorized(app, &ManagerClient::ServiceNodeGetInfo, request, "failed to get service node info");
     if (!node.ok()) return node.error();
+    if (flags.json) return printJSON(app, *node);
     fmt::print(app.out, "\n=== Service Node Information ===\n\n");
     fmt::print(app.out, "ID:              {}\n", node->id());
     fmt::print(app.out, "Status:          {}\n", node->status());
@@ -70,6 +74,8 @@ std::unique_ptr<cli::Command> newGetServiceNodeInfoCmd(App& app) {
                                               "Get service node info by specifying node activation code.");
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
+    addJSONFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runGetServiceNodeInfo(app, *flags); };
     return cmd;
 }

@@ -2,6 +2,8 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/paging.h"
 #include "manager/cmd/service_node_commands.h"
 #include "manager/cmd/split.h"
@@ -15,6 +17,7 @@ struct listServiceNodeFlags {
     std::string filter;
     std::string nodeStatus;
     std::string joinedNetworks;
+    bool json = false;
 };
 
 // A node that has not reported its configuration yet shows empty settings.
@@ -43,6 +46,7 @@ util::Status runListServiceNode(App& app, const listServiceNodeFlags& flags) {
     auto pages = checkPageRange(flags.paging, reply->total(),
                                 {.noneFound = "service nodes", .totalLabel = "Total service nodes"});
     if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
 
     fmt::print(app.out, "\nTotal Service Nodes: {}\n\n", reply->total());
     Table table(app.out);
@@ -71,6 +75,8 @@ std::unique_ptr<cli::Command> newListServiceNodeCmd(App& app) {
     cmd->flags().stringVar(&flags->nodeStatus, "status", "", "", "Filter by node status, separated by comma");
     cmd->flags().stringVar(&flags->joinedNetworks, "joined-network", "", "",
                            "Filter by joined network IDs, separated by comma");
+    cmd->registerFlagCompletion("joined-network", completeNetworkIds(app, Values::commaList));
+    addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runListServiceNode(app, *flags); };
     return cmd;

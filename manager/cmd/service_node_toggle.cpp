@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/service_node_commands.h"
 
 namespace kova {
@@ -39,6 +40,7 @@ std::unique_ptr<cli::Command> newToggleServiceNodeCmd(App& app) {
         "-s "
         "off\n\nNote: The status value must be either 'on' or 'off'.");
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID (required)");
+    cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
     cmd->flags().stringVar(&flags->status, "status", "s", "", "Target status: 'on' or 'off' (required)");
     cmd->flags().markRequired("id");
     cmd->flags().markRequired("status");

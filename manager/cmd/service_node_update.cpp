@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/service_node_commands.h"
 #include "manager/cmd/split.h"
 
@@ -45,6 +46,7 @@ std::unique_ptr<cli::Command> newUpdateServiceNodeCmd(App& app) {
         "address, port number, and joined network id \n\t\texample: service-node update --code qQwWeE --name "
         "newNode --address 192.168.1.1 --port-start 2100 --port-end 2200\n\t\t--joined-network 12345 \n\t\t");
     cmd->flags().stringVar(&flags->serviceNodeId, "id", "", "", "(Required) Service node ID");
+    cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
     cmd->flags().stringVar(&flags->serviceNodeName, "name", "n", "", "New service node name");
     cmd->flags().stringVar(&flags->serviceNodeAddress, "address", "a", "", "IP address for service node");
     cmd->flags().uint64Var(&flags->portRangeStart, "port-start", "", 0, "Starting number for port range");
@@ -53,6 +55,7 @@ std::unique_ptr<cli::Command> newUpdateServiceNodeCmd(App& app) {
                          "Enable automatic port change");
     cmd->flags().stringVar(&flags->joinedNetworks, "joined-network", "j", "",
                            "Network IDs that service node should join, separated by comma");
+    cmd->registerFlagCompletion("joined-network", completeNetworkIds(app, Values::commaList));
     for (const char* name : {"id", "name", "address", "port-start", "port-end", "joined-network"}) {
         cmd->flags().markRequired(name);
     }

@@ -1,6 +1,8 @@
 // kovacli service-node version: the node's software version and the
 // upgrade advice that comes with it.
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/service_node_commands.h"
 #include "manager/cmd/version_block.h"
 
@@ -9,6 +11,7 @@ namespace {
 
 struct getServiceNodeVersionFlags {
     std::string id;
+    bool json = false;
 };
 
 util::Status runGetServiceNodeVersion(App& app, const getServiceNodeVersionFlags& flags) {
@@ -17,6 +20,7 @@ util::Status runGetServiceNodeVersion(App& app, const getServiceNodeVersionFlags
     auto version = callAuthorized(app, &ManagerClient::ServiceNodeGetVersionInfo, request,
                                   "failed to get service node version");
     if (!version.ok()) return version.error();
+    if (flags.json) return printJSON(app, *version);
     printVersionBlock(app.out, "Service Node Version Information", *version);
     return {};
 }
@@ -29,6 +33,8 @@ std::unique_ptr<cli::Command> newGetServiceNodeVersionCmd(App& app) {
                                               "Get service node version by specifying node activation code.");
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
+    cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
+    addJSONFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
         return runGetServiceNodeVersion(app, *flags);
     };

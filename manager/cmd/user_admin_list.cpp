@@ -1,6 +1,7 @@
 // kovacli user admin-list: administrators, page by page.
 #include <fmt/ostream.h>
 
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/table.h"
 #include "manager/cmd/user_commands.h"
 #include "manager/cmd/user_helpers.h"
@@ -8,14 +9,12 @@
 namespace kova {
 namespace {
 
-constexpr std::string_view kNetworkAdmin = "networkAdmin";
-constexpr std::string_view kServiceAdmin = "serviceAdmin";
-
 struct listAdminFlags {
     PageFlags paging;
     std::string filter;
     std::string permission;
     std::string status;
+    bool json = false;
 };
 
 util::Status checkListAdmin(const listAdminFlags& flags) {
@@ -39,6 +38,7 @@ util::Status runListAdmin(App& app, const listAdminFlags& flags) {
     if (!reply.ok()) return reply.error();
     auto pages = checkPageRange(flags.paging, reply->total(), {"admins", "Filtered admins"});
     if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
 
     printUserListSummary(app.out, "Admins", *reply);
     Table table(app.out);
@@ -66,6 +66,7 @@ std::unique_ptr<cli::Command> newListAdminCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by admin username");
     cmd->flags().stringVar(&flags->permission, "permission", "", "", "Filter by admin permission type");
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
+    addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListAdmin(*flags); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runListAdmin(app, *flags); };
     return cmd;

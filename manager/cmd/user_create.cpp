@@ -1,7 +1,9 @@
 // kovacli user create: one regular or short-term user.
 #include <fmt/ostream.h>
 
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/password_rule.h"
+#include "manager/cmd/secret_input.h"
 #include "manager/cmd/user_commands.h"
 #include "manager/cmd/user_helpers.h"
 
@@ -88,6 +90,7 @@ std::unique_ptr<cli::Command> newCreateUserCmd(App& app) {
     f.stringVar(&flags->username, "username", "u", "", "Username for new user");
     f.stringVar(&flags->password, "password", "p", "", "Password for new user");
     f.stringVar(&flags->groupName, "group-name", "g", "", "User group name to join");
+    cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     f.stringVar(&flags->userType, "user-type", "t", std::string(kRegularUser), "User type (regularUser, shortTermUser)");
     f.int64Var(&flags->expireTime, "expire", "", 0, "Expiration date (in UNIX second)");
     f.int32Var(&flags->deviceLimit, "device-limit", "", 3, "Device limit");
@@ -95,6 +98,7 @@ std::unique_ptr<cli::Command> newCreateUserCmd(App& app) {
     f.markRequired("username");
     f.markRequired("password");
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkCreateUser(app, *flags); };
+    readSecretsFromStdin(*cmd, app.in, {{"password", "password"}});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runCreateUser(app, *flags); };
     return cmd;
 }

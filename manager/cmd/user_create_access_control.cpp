@@ -4,6 +4,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/user_commands.h"
 
 namespace kova {
@@ -37,8 +38,10 @@ std::unique_ptr<cli::Command> newUpdateUserCmd(App& app) {
         "Create access control for a regular user, set limit type and limit time");
     auto& f = cmd->flags();
     f.stringVar(&flags->username, "username", "u", "", "Username to create access control");
+    cmd->registerFlagCompletion("username", completeUsernames(app));
     f.uint32Var(&flags->deviceLimit, "device-limit", "", 3, "Device limit");
     f.stringVar(&flags->userGroup, "user-group", "", "", "User group");
+    cmd->registerFlagCompletion("user-group", completeUserGroupNames(app));
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUpdateUser(app, *flags); };

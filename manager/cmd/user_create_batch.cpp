@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/user_commands.h"
 #include "manager/cmd/user_helpers.h"
 #include "util/file.h"
@@ -178,6 +179,7 @@ std::unique_ptr<cli::Command> newCreateBatchCmd(App& app) {
     f.stringVar(&flags->usernamePrefix, "username", "u", "", "Username prefix for batch creation");
     f.int32Var(&flags->count, "count", "c", 0, "Number of users to create");
     f.stringVar(&flags->groupName, "group-name", "g", "", "User group name to join");
+    cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     f.stringVar(&flags->accountType, "account-type", "t", std::string(kRegularUser),
                 "Account type (regularUser, shortTermUser)");
     f.int64Var(&flags->expireTime, "expire", "", 0, "Expiration date (in UNIX second)");

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/user_commands.h"
 
 namespace kova {
@@ -27,6 +28,7 @@ std::unique_ptr<cli::Command> newDeleteUserCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("delete", "Delete user", "Delete user based on username. ");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to delete");
     cmd->flags().markRequired("username");
+    cmd->registerFlagCompletion("username", completeUsernames(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeleteUser(app, *flags); };
     return cmd;
 }

@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/user_group_commands.h"
 #include "manager/cmd/user_group_rule.h"
 
@@ -51,6 +52,8 @@ std::unique_ptr<cli::Command> newCreateUserGroupCmd(App& app) {
                        .startTimeUsage = "Access time rule start time (HH:MM)",
                        .endTimeDefault = "",
                        .endTimeUsage = "Access time rule end time (HH:MM)"});
+    cmd->registerFlagCompletion("network-groups", completeNetworkGroupIds(app, Values::commaList));
+    cmd->registerFlagCompletion("users", completeUsernames(app, Values::commaList));
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkCreateUserGroup(*flags); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runCreateUserGroup(app, *flags); };
     return cmd;

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/user_group_commands.h"
 
 namespace kova {
@@ -28,6 +29,7 @@ std::unique_ptr<cli::Command> newDeleteUserGroupCmd(App& app) {
                                               "delete existing user group based on user group name");
     cmd->flags().stringVar(&flags->groupName, "name", "n", "", "User group name to be deleted");
     cmd->flags().markRequired("name");
+    cmd->registerFlagCompletion("name", completeUserGroupNames(app));
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return rundeleteUserGroup(app, *flags); };
     return cmd;
 }

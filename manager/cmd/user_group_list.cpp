@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/paging.h"
 #include "manager/cmd/split.h"
 #include "manager/cmd/table.h"
@@ -17,6 +19,7 @@ struct listUserGroupFlags {
     PageFlags paging;
     std::string filter;
     std::string networkGroupIDs;
+    bool json = false;
 };
 
 // "[a b]", or "N/A" for none.
@@ -35,6 +38,7 @@ util::Status runListUserGroup(App& app, const listUserGroupFlags& flags) {
     if (!reply.ok()) return reply.error();
     auto pages = checkPageRange(flags.paging, reply->total(), {"user groups", "Total user groups"});
     if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
 
     fmt::print(app.out, "\nTotal User Groups: {}\n\n", reply->total());
     Table table(app.out, kListTable, RowEnd::tab);
@@ -63,6 +67,8 @@ std::unique_ptr<cli::Command> newListUserGroupCmd(App& app) {
     addPageFlags(*cmd, flags->paging);
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by user group name");
     cmd->flags().stringVar(&flags->networkGroupIDs, "network-group", "", "", "Filter by network group IDs");
+    cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
+    addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runListUserGroup(app, *flags); };
     return cmd;

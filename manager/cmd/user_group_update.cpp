@@ -4,6 +4,7 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/user_group_commands.h"
 #include "manager/cmd/user_group_rule.h"
 
@@ -44,6 +45,9 @@ std::unique_ptr<cli::Command> newUpdateUserGroupCmd(App& app) {
                        .startTimeUsage = "Access time rule start time (HH:MM:SS)",
                        .endTimeDefault = "23:59:59",
                        .endTimeUsage = "Access time rule end time (HH:MM:SS)"});
+    cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
+    cmd->registerFlagCompletion("network-groups", completeNetworkGroupIds(app, Values::commaList));
+    cmd->registerFlagCompletion("users", completeUsernames(app, Values::commaList));
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkUserGroupFlags(*flags); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUpdateUserGroup(app, *flags); };
     return cmd;

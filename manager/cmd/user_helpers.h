@@ -19,6 +19,9 @@ namespace kova {
 // Account types of regular users, sent unchanged and compared byte for byte.
 inline constexpr std::string_view kRegularUser = "regularUser";
 inline constexpr std::string_view kShortTermUser = "shortTermUser";
+// Account types of administrators.
+inline constexpr std::string_view kNetworkAdmin = "networkAdmin";
+inline constexpr std::string_view kServiceAdmin = "serviceAdmin";
 
 bool isRegularAccountType(std::string_view type);
 
@@ -58,7 +61,7 @@ util::Result<grpc::Status> callAuthorizedForStatus(App& app, Method<Req, Resp> m
     auto tokens = LoadTokens();
     if (!tokens.ok()) return tokens.error();
     grpc::ClientContext context;
-    setAuthorization(context, tokens->AccessToken);
+    if (grpc::Status refused = setAuthorization(context, tokens->AccessToken); !refused.ok()) return refused;
     return (app.client.*method)(&context, request, &reply);
 }
 

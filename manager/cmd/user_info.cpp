@@ -2,6 +2,8 @@
 #include <fmt/ostream.h>
 
 #include "manager/cmd/call.h"
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/user_commands.h"
 
 namespace kova {
@@ -9,6 +11,7 @@ namespace {
 
 struct userInfoFlags {
     std::string username;
+    bool json = false;
 };
 
 void printAccessControl(std::ostream& out, const pb::User::Info& info) {
@@ -34,6 +37,7 @@ util::Status runGetRegularUserInfo(App& app, const userInfoFlags& flags) {
     request.set_username(flags.username);
     auto info = callAuthorized(app, &ManagerClient::UserGet, request, "failed to get user info");
     if (!info.ok()) return info.error();
+    if (flags.json) return printJSON(app, *info);
     fmt::print(app.out, "User Information:\n");
     fmt::print(app.out, "  Username: {}\n", info->username());
     fmt::print(app.out, "  Email: {}\n", info->email());
@@ -56,6 +60,8 @@ std::unique_ptr<cli::Command> newGetRegularUserInfoCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("info", "Get user info", "Get user traffic usage and access control");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get info");
     cmd->flags().markRequired("username");
+    cmd->registerFlagCompletion("username", completeUsernames(app));
+    addJSONFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runGetRegularUserInfo(app, *flags); };
     return cmd;
 }

@@ -1,6 +1,8 @@
 // kovacli user list: regular and short-term users, page by page.
 #include <fmt/ostream.h>
 
+#include "manager/cmd/id_completion.h"
+#include "manager/cmd/json_output.h"
 #include "manager/cmd/split.h"
 #include "manager/cmd/table.h"
 #include "manager/cmd/user_commands.h"
@@ -15,6 +17,7 @@ struct listUserFlags {
     std::string userType;
     std::string userGroupName;
     std::string status;
+    bool json = false;
 };
 
 util::Status checkListUser(const listUserFlags& flags) {
@@ -40,6 +43,7 @@ util::Status runListUser(App& app, const listUserFlags& flags) {
     if (!reply.ok()) return reply.error();
     auto pages = checkPageRange(flags.paging, reply->total(), {"users", "Filtered users"});
     if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
 
     printUserListSummary(app.out, "Users", *reply);
     Table table(app.out);
@@ -68,7 +72,9 @@ std::unique_ptr<cli::Command> newListUserCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by username");
     cmd->flags().stringVar(&flags->userType, "type", "", "", "Filter by user type");
     cmd->flags().stringVar(&flags->userGroupName, "group-name", "", "", "Filter by user group name");
+    cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
+    addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListUser(*flags); };
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runListUser(app, *flags); };
     return cmd;

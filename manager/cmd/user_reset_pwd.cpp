@@ -1,7 +1,9 @@
 // kovacli user reset-pwd: sets a new password for a user or administrator.
 #include <fmt/ostream.h>
 
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/password_rule.h"
+#include "manager/cmd/secret_input.h"
 #include "manager/cmd/user_commands.h"
 #include "manager/cmd/user_helpers.h"
 
@@ -39,10 +41,12 @@ std::unique_ptr<cli::Command> newResetPasswordCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("reset-pwd", "Reset password for user",
                                               fmt::format("Reset password for user/admin\n\n{}", kPasswordPolicyHelp));
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username for Reset Password");
+    cmd->registerFlagCompletion("username", completeUsernames(app));
     cmd->flags().stringVar(&flags->newPassword, "new-pwd", "n", "", "New passworkd for Reset Password");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("new-pwd");
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return validatePassword(flags->newPassword, "password"); };
+    readSecretsFromStdin(*cmd, app.in, {{"new-pwd", "new password"}});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runResetPassword(app, *flags); };
     return cmd;
 }

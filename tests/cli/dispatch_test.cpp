@@ -151,6 +151,22 @@ TEST(DispatchTest, PreRunComesBeforeRequiredFlags) {
     EXPECT_EQ(tree.createFlags.username, "a");
 }
 
+TEST(DispatchTest, FlagSetByPreRunCountsAsGiven) {
+    TestTree tree;
+    cli::Command& create = tree.command("user create");
+    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("password", "from-elsewhere"); };
+    ASSERT_TRUE(tree.execute({"user", "create", "-u", "a"}).status.ok());
+    EXPECT_EQ(tree.createFlags.password, "from-elsewhere");
+    EXPECT_TRUE(create.flags().changed("password"));
+
+    // Values go through the flag's own conversion; unknown names are refused.
+    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("admin", "maybe"); };
+    EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(),
+              R"(invalid argument "maybe" for "-a, --admin" flag: "maybe" is not a boolean (use true or false))");
+    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("nosuch", "x"); };
+    EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(), "unknown flag: --nosuch");
+}
+
 TEST(DispatchTest, RunStepErrorIsReturnedUnprinted) {
     TestTree tree;
     tree.command("version").run = [](cli::Command&, const cli::Args&) { return util::Status(util::Error("boom")); };

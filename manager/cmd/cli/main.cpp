@@ -1,6 +1,7 @@
 // kovacli: the administrator's command-line client of the Manager.
 #include <grpc/grpc.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "manager/cmd/id_completion.h"
 #include "manager/cmd/root.h"
 
 namespace {
@@ -29,17 +31,18 @@ void printFatal(const std::string& message) {
 int run(int argc, char** argv) {
     kova::silenceGrpcLogging();
 
-    auto client = kova::NewClient(std::cout);
+    std::vector<std::string> argWords(argv, argv + argc);
+    const cli::Args args(argWords.begin() + 1, argWords.end());
+    auto client = cli::isCompletionRequest(args) ? kova::newCompletionClient() : kova::NewClient(std::cout);
     if (!client.ok()) {
         std::cout.flush();
         printFatal(client.error().message());
         return 1;
     }
 
-    std::vector<std::string> argWords(argv, argv + argc);
     kova::App app{**client, std::cin, std::cout, argWords};
     auto root = kova::newRootCmd(app);
-    util::Status status = cli::execute(*root, cli::Args(argWords.begin() + 1, argWords.end()), std::cout);
+    util::Status status = cli::execute(*root, args, std::cout);
     std::cout.flush();
     if (!status.ok()) {
         printFatal(status.error().message());
@@ -51,6 +54,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write must fail with an error that the
+    // command reports (and cleans up after), not kill the process midway
+    // through saving the tokens or a batch file.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Everything, the channel included, is released inside run(); then gRPC
     // is shut down and its threads joined before the process exits, so
     // nothing of it runs during static destruction.

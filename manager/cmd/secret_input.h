@@ -1,0 +1,26 @@
+// Secrets that a command also takes from standard input: a value given with
+// -p shows in every local user's process list, one piped in does not.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace kova {
+
+struct StdinSecret {
+    std::string flag;  // the secret's own flag: "password"
+    std::string what;  // how help and messages name the secret: "new password"
+};
+
+// Declares --<flag>-stdin for each secret flag already declared on cmd, and
+// puts reading them in front of cmd's pre-run check: call it after setting
+// cmd.preRun. Each secret whose -stdin flag is given takes one line of in,
+// in the order of secrets, and is then set as if its own flag had been given,
+// so the pre-run check's rules and the required-flag check apply unchanged.
+// Giving both forms of one secret is refused before anything is read.
+void readSecretsFromStdin(cli::Command& cmd, std::istream& in, const std::vector<StdinSecret>& secrets);
+
+}  // namespace kova

@@ -1,0 +1,249 @@
+// TAB on a flag that names something the Manager has: the values come from
+// one list call, with descriptions, and completion stays silent and
+// harmless when there is no sign-in or no Manager.
+#include <sstream>
+
+#include "cli_case.h"
+
+namespace e2e {
+namespace {
+
+class IdCompletionTest : public CliTest {};
+
+// The candidate lines of the hidden completion command and its closing
+// directive line (4: no file names).
+std::string answer(const std::string& lines) { return lines + ":4\n"; }
+
+std::vector<std::string> complete(std::vector<std::string> words) {
+    words.insert(words.begin(), "__complete");
+    return words;
+}
+
+const fake::Reply kNetworks = fake::Reply::ok(
+    R"({"total":3,"networks":[{"id":"n1","name":"office"},{"id":"n2","name":"lab"},{"id":"m3","name":"home"}]})");
+const std::string kFirstPage = R"({"page":1,"page_size":1000})";
+
+TEST_F(IdCompletionTest, OffersTheManagersValuesWithDescriptions) {
+    runCases({
+        {"network ids with names",
+         {.args = complete({"network", "delete", "--id", ""}),
+          .replies = {{"NetworkList", kNetworks}},
+          .out = answer("n1\toffice\nn2\tlab\nm3\thome\n"),
+          .calls = {{authCall("NetworkList", kFirstPage)}}}},
+        {"network group ids with names, short flag",
+         {.args = complete({"network-group", "delete", "-i", ""}),
+          .replies = {{"NetworkGroupList",
+                       fake::Reply::ok(R"({"network_groups":[{"id":"g1","name":"lab"},{"id":"g2","name":"office"}]})")}},
+          .out = answer("g1\tlab\ng2\toffice\n"),
+          .calls = {{authCall("NetworkGroupList", kFirstPage)}}}},
+        {"service node ids with their names; a node without config has no description",
+         {.args = complete({"service-node", "info", "--id", ""}),
+          .replies = {{"ServiceNodeList",
+                       fake::Reply::ok(R"({"service_nodes":[{"id":"s1","config":{"service_name":"edge-1"}},{"id":"s2"}]})")}},
+          .out = answer("s1\tedge-1\ns2\n"),
+          .calls = {{authCall("ServiceNodeList", kFirstPage)}}}},
+        {"audit template ids with names",
+         {.args = complete({"audit", "log", "--template-id", ""}),
+          .replies = {{"AuditListTemplates",
+                       fake::Reply::ok(R"({"templates":[{"audit_id":"t1","audit_name":"logins"}]})")}},
+          .out = answer("t1\tlogins\n"),
+          .calls = {{authCall("AuditListTemplates")}}}},
+        {"regular users with their user groups",
+         {.args = complete({"user", "delete", "--username", ""}),
+          .replies = {{"RegularUserList",
+                       fake::Reply::ok(R"({"users":[{"username":"alice","user_group":["staff","lab"]},{"username":"bob"}]})")}},
+          .out = answer("alice\tstaff,lab\nbob\n"),
+          .calls = {{authCall("RegularUserList",
+                              R"({"page":1,"page_size":1000,"account_type":["regularUser","shortTermUser"]})")}}}},
+        {"administrators with their account type",
+         {.args = complete({"auth", "mfa-enable", "-u", ""}),
+          .replies = {{"AdminUserList",
+                       fake::Reply::ok(R"({"users":[{"username":"kovaadmin","account_type":"networkAdmin"}]})")}},
+          .out = answer("kovaadmin\tnetworkAdmin\n"),
+          .calls = {{authCall("AdminUserList",
+                              R"({"page":1,"page_size":1000,"account_type":["networkAdmin","serviceAdmin"]})")}}}},
+        {"user group names",
+         {.args = complete({"user", "create", "--group-name", ""}),
+          .replies = {{"UserGroupList", fake::Reply::ok(R"({"user_groups":[{"group_name":"staff"},{"group_name":"guests"}]})")}},
+          .out = answer("staff\nguests\n"),
+          .calls = {{authCall("UserGroupList", kFirstPage)}}}},
+        {"an empty list offers nothing",
+         {.args = complete({"network", "delete", "--id", ""}),
+          .replies = {{"NetworkList", fake::Reply::ok("{}")}},
+          .out = answer("")}},
+    });
+}
+
+TEST_F(IdCompletionTest, KeepsWhatStartsWithTheTypedText) {
+    runCases({
+        {"a typed prefix", {.args = complete({"network", "delete", "--id", "n"}), .replies = {{"NetworkList", kNetworks}},
+                            .out = answer("n1\toffice\nn2\tlab\n")}},
+        {"flag and value in one word", {.args = complete({"network", "update", "--id=n"}),
+                                        .replies = {{"NetworkList", kNetworks}},
+                                        .out = answer("--id=n1\toffice\n--id=n2\tlab\n")}},
+        {"no match", {.args = complete({"network", "delete", "--id", "x"}), .replies = {{"NetworkList", kNetworks}},
+                      .out = answer("")}},
+    });
+}
+
+TEST_F(IdCompletionTest, CommaListsCompleteTheirLastItem) {
+    runCases({
+        {"first item", {.args = complete({"network-group", "create", "--network-id", "n"}),
+                        .replies = {{"NetworkList", kNetworks}},
+                        .out = answer("n1\toffice\nn2\tlab\n")}},
+        {"after a comma: earlier items kept in front and not offered again",
+         {.args = complete({"network-group", "create", "--network-id", "n1,"}),
+          .replies = {{"NetworkList", kNetworks}},
+          .out = answer("n1,n2\tlab\nn1,m3\thome\n")}},
+        {"after a comma with a prefix", {.args = complete({"service-node", "list", "--joined-network", "m3,,n"}),
+                                         .replies = {{"NetworkList", kNetworks}},
+                                         .out = answer("m3,,n1\toffice\nm3,,n2\tlab\n")}},
+        {"a single-value flag takes the comma as part of the value",
+         {.args = complete({"network", "delete", "--id", "n1,"}), .replies = {{"NetworkList", kNetworks}},
+          .out = answer("")}},
+    });
+}
+
+// Each flag that names a Manager object asks for the list of its kind.
+TEST_F(IdCompletionTest, EveryFlagAsksForItsKindOfList) {
+    const struct {
+        std::vector<std::string> line;
+        std::string method;
+    } rows[] = {
+        {{"network", "delete", "--id"}, "NetworkList"},
+        {{"network", "update", "--id"}, "NetworkList"},
+        {{"network", "create", "--network-group-id"}, "NetworkGroupList"},
+        {{"network", "update", "--network-group-id"}, "NetworkGroupList"},
+        {{"network", "list", "--network-group"}, "NetworkGroupList"},
+        {{"network-group", "delete", "--id"}, "NetworkGroupList"},
+        {{"network-group", "update", "--id"}, "NetworkGroupList"},
+        {{"network-group", "create", "--network-id"}, "NetworkList"},
+        {{"network-group", "update", "-n"}, "NetworkList"},
+        {{"network-group", "list", "--network"}, "NetworkList"},
+        {{"service-node", "delete", "--id"}, "ServiceNodeList"},
+        {{"service-node", "update", "--id"}, "ServiceNodeList"},
+        {{"service-node", "info", "--id"}, "ServiceNodeList"},
+        {{"service-node", "toggle", "--id"}, "ServiceNodeList"},
+        {{"service-node", "error-info", "--id"}, "ServiceNodeList"},
+        {{"service-node", "clear-error", "--id"}, "ServiceNodeList"},
+        {{"service-node", "version", "--id"}, "ServiceNodeList"},
+        {{"service-node", "update", "--joined-network"}, "NetworkList"},
+        {{"service-node", "list", "--joined-network"}, "NetworkList"},
+        {{"audit", "delete-template", "--id"}, "AuditListTemplates"},
+        {{"audit", "update-template", "--id"}, "AuditListTemplates"},
+        {{"audit", "log", "-i"}, "AuditListTemplates"},
+        {{"audit", "export-log", "--template-id"}, "AuditListTemplates"},
+        {{"user", "delete", "--username"}, "RegularUserList"},
+        {{"user", "info", "--username"}, "RegularUserList"},
+        {{"user", "reset-pwd", "--username"}, "RegularUserList"},
+        {{"user", "create-access-control", "--username"}, "RegularUserList"},
+        {{"user", "create-access-control", "--user-group"}, "UserGroupList"},
+        {{"user", "create", "-g"}, "UserGroupList"},
+        {{"user", "create-batch", "--group-name"}, "UserGroupList"},
+        {{"user", "list", "--group-name"}, "UserGroupList"},
+        {{"user-group", "delete", "--name"}, "UserGroupList"},
+        {{"user-group", "update", "--group-name"}, "UserGroupList"},
+        {{"user-group", "create", "--network-groups"}, "NetworkGroupList"},
+        {{"user-group", "update", "--network-groups"}, "NetworkGroupList"},
+        {{"user-group", "list", "--network-group"}, "NetworkGroupList"},
+        {{"user-group", "create", "--users"}, "RegularUserList"},
+        {{"user-group", "update", "-u"}, "RegularUserList"},
+        {{"device", "list", "--username"}, "RegularUserList"},
+        {{"device", "rename", "--username"}, "RegularUserList"},
+        {{"device", "unbind", "-u"}, "RegularUserList"},
+        {{"auth", "login", "--username"}, "AdminUserList"},
+        {{"auth", "bind-email", "--username"}, "AdminUserList"},
+        {{"auth", "unbind-email", "--username"}, "AdminUserList"},
+        {{"auth", "bind-phone", "--username"}, "AdminUserList"},
+        {{"auth", "unbind-phone", "--username"}, "AdminUserList"},
+        {{"auth", "bind-totp", "--username"}, "AdminUserList"},
+        {{"auth", "unbind-totp", "--username"}, "AdminUserList"},
+        {{"auth", "totp-qrcode", "--username"}, "AdminUserList"},
+        {{"auth", "mfa-enable", "--username"}, "AdminUserList"},
+        {{"auth", "mfa-disable", "--username"}, "AdminUserList"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> words = row.line;
+        words.push_back("");
+        SCOPED_TRACE(::testing::PrintToString(words));
+        RunResult r = run({.args = complete(words)});
+        EXPECT_EQ(r.out, answer(""));
+        ASSERT_EQ(manager()->calls().size(), 1u);
+        EXPECT_EQ(manager()->calls()[0].method, row.method);
+    }
+}
+
+// Names of new things and free-text filters are the user's to invent.
+TEST_F(IdCompletionTest, NewNamesAskNothing) {
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"user", "create", "--username", ""},
+             {"user-group", "create", "--group-name", ""},
+             {"network-group", "update", "--group-name", ""},
+             {"network", "list", "--filter", ""},
+             {"network", "delete", "--"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        RunResult r = run({.args = complete(words)});
+        EXPECT_TRUE(r.out.ends_with(":4\n")) << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(manager()->calls().empty());
+    }
+}
+
+TEST_F(IdCompletionTest, OffersNothingAndPrintsNothingWithoutASignIn) {
+    runCase({.args = complete({"network", "delete", "--id", ""}),
+             .replies = {{"NetworkList", kNetworks}},
+             .tokens = std::nullopt,
+             .out = answer(""),
+             .calls = {{}}});
+    EXPECT_FALSE(std::filesystem::exists(tokenFile().parent_path())) << "completion created the token directory";
+}
+
+TEST_F(IdCompletionTest, OffersNothingAndPrintsNothingWithTheManagerDown) {
+    runCase({.args = complete({"network", "delete", "--id", ""}), .managerDown = true, .out = answer("")});
+    EXPECT_EQ(tokenFileContent(), kSignedIn);
+}
+
+// An expired session is not refreshed from a key press: the one list call
+// fails, nothing is offered and the token file stays as it was.
+TEST_F(IdCompletionTest, ARefusedTokenIsLeftAlone) {
+    runCase({.args = complete({"user", "info", "--username", ""}),
+             .replies = {{"RegularUserList", fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED,
+                                                               R"({"errorMsg":"token expired"})")},
+                         {"AuthRefreshToken", fake::Reply::ok(R"({"access_token":"new","refresh_token":"new"})")}},
+             .out = answer(""),
+             .calls = {{authCall("RegularUserList",
+                                 R"({"page":1,"page_size":1000,"account_type":["regularUser","shortTermUser"]})")}}});
+    EXPECT_EQ(tokenFileContent(), kSignedIn);
+}
+
+// The generated scripts in the real shells, completing a flag value from
+// the fake Manager (see tests/cli/shell_completion_test.sh).
+class IdShellCompletionTest : public CliTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(IdShellCompletionTest, CompletesFlagValuesFromTheManager) {
+    RunResult r = run({.args = {"kovacli", GetParam(), "network delete --id n=>n1 n2",
+                                "network update --id=n=>--id=n1 --id=n2", "network-group create --network-id n1,=>n1,n2 n1,m3",
+                                "service-node list --joined-network m3,n=>m3,n1 m3,n2", "network delete --id x=>"},
+                       .replies = {{"NetworkList", kNetworks}},
+                       .runUnder = {SHELL_COMPLETION_TEST}});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(manager()->calls().empty());
+}
+
+std::vector<std::string> completionShells() {
+    std::vector<std::string> shells;
+    std::istringstream words(COMPLETION_SHELLS);
+    for (std::string shell; words >> shell;) shells.push_back(shell);
+    return shells;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, IdShellCompletionTest, ::testing::ValuesIn(completionShells()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace e2e

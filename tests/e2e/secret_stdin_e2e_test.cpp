@@ -1,0 +1,204 @@
+// Secrets read from standard input instead of the command line: each -stdin
+// flag stands in for its flag, with the same checks, and never echoes.
+#include <functional>
+
+#include "cli_case.h"
+
+namespace e2e {
+namespace {
+
+class SecretStdinTest : public CliTest {};
+
+constexpr const char* kSecret = "Secr3t#pw1";
+
+// One command with one secret that may come from standard input.
+struct SecretCommand {
+    std::string name;
+    std::vector<std::string> args;  // everything but the secret
+    std::string flag;               // "password": --password and --password-stdin
+    std::string what;               // how messages name the secret
+    std::vector<std::pair<std::string, fake::Reply>> replies;
+    std::string out;
+    std::function<std::vector<Call>(const std::string& secret)> calls;
+    std::string failingMethod;  // refused in the failure case
+    std::string failure;        // that case's message
+
+    std::vector<std::string> withStdinFlag() const {
+        std::vector<std::string> words = args;
+        words.push_back("--" + flag + "-stdin");
+        return words;
+    }
+};
+
+const fake::Reply kAdmin = fake::Reply::ok(R"({"username":"kovaadmin"})");
+
+std::vector<SecretCommand> secretCommands() {
+    return {
+        {"auth login", {"auth", "login", "-u", "kovaadmin"}, "password", "password",
+         {{"AuthLoginWithPassword", fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})")}},
+         "Successfully logged in as kovaadmin\n",
+         [](const std::string& secret) {
+             return std::vector<Call>{bareCall("AuthLoginWithPassword", R"({
+                 "device_info": {"id": "kovaManagerCli12345", "name": "kovaManagerCli", "type": "cli", "os": "linux"},
+                 "username": "kovaadmin", "password": ")" + secret + R"("})")};
+         },
+         "AuthLoginWithPassword", "login failed: wrong password"},
+        {"user create", {"user", "create", "-u", "alice"}, "password", "password",
+         {{"UserCreate", fake::Reply::ok()}},
+         "Successfully created user named 'alice'\n",
+         [](const std::string& secret) {
+             return std::vector<Call>{authCall("UserCreate", R"({"username":"alice","password":")" + secret + R"(",
+                                                  "account_type":"regularUser","device_limit":3})")};
+         },
+         "UserCreate", "user creation failed: wrong password"},
+        {"user reset-pwd", {"user", "reset-pwd", "-u", "bob"}, "new-pwd", "new password",
+         {{"UserResetPassword", fake::Reply::ok()}},
+         "Successfully reset password for user bob\n",
+         [](const std::string& secret) {
+             return std::vector<Call>{
+                 authCall("UserResetPassword", R"({"username":"bob","new_password":")" + secret + R"("})")};
+         },
+         "UserResetPassword", "reset password failed: wrong password"},
+        {"auth modify-password", {"auth", "modify-password", "-o", "Old#pass1"}, "new-password", "new password",
+         {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}},
+         "Successfully modified password for user kovaadmin\n",
+         [](const std::string& secret) {
+             return std::vector<Call>{authCall("AdminUserInfo"),
+                                      authCall("AuthModifyPassword", R"({"username":"kovaadmin",
+                                          "old_password":"Old#pass1","new_password":")" + secret + R"("})")};
+         },
+         "AuthModifyPassword", "modify password failed: wrong password"},
+        {"auth set-new-password (password)", {"auth", "set-new-password", "--access-token", "tmp-9"}, "new-password",
+         "new password",
+         {{"AuthSetNewPassword", fake::Reply::ok()}},
+         "Successfully set new password\n",
+         [](const std::string& secret) {
+             return std::vector<Call>{
+                 bareCall("AuthSetNewPassword", R"({"access_token":"tmp-9","new_password":")" + secret + R"("})")};
+         },
+         "AuthSetNewPassword", "failed to set new password: wrong password"},
+        {"auth set-new-password (token)", {"auth", "set-new-password", "-p", "N3w#pass1"}, "access-token",
+         "access token",
+         {{"AuthSetNewPassword", fake::Reply::ok()}},
+         "Successfully set new password\n",
+         [](const std::string& secret) {
+             return std::vector<Call>{
+                 bareCall("AuthSetNewPassword", R"({"access_token":")" + secret + R"(","new_password":"N3w#pass1"})")};
+         },
+         "AuthSetNewPassword", "failed to set new password: wrong password"},
+    };
+}
+
+TEST_F(SecretStdinTest, TheLineStandsInForTheFlag) {
+    // The line ending goes; a last line without one still counts; later
+    // lines are left alone.
+    const std::string inputs[] = {std::string(kSecret) + "\n", std::string(kSecret) + "\r\n", kSecret,
+                                  std::string(kSecret) + "\nnext line\n"};
+    for (const SecretCommand& command : secretCommands()) {
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE(command.name + " reading " + ::testing::PrintToString(input));
+            // The secret's own flag is required: the stdin form satisfies it.
+            runCase({.args = command.withStdinFlag(),
+                     .stdinText = input,
+                     .replies = command.replies,
+                     .out = command.out,
+                     .calls = command.calls(kSecret)});
+        }
+    }
+}
+
+TEST_F(SecretStdinTest, BadInputAndBothFormsAreRefusedBeforeAnyCall) {
+    for (const SecretCommand& command : secretCommands()) {
+        SCOPED_TRACE(command.name);
+        const std::string stdinFlag = "--" + command.flag + "-stdin";
+        runCase({.args = command.withStdinFlag(),
+                 .err = stdinFlag + ": standard input ended before the " + command.what,
+                 .calls = std::vector<Call>{}});
+        for (const char* empty : {"\n", "\r\n"}) {
+            runCase({.args = command.withStdinFlag(),
+                     .stdinText = empty,
+                     .err = stdinFlag + ": the " + command.what + " read from standard input is empty",
+                     .calls = std::vector<Call>{}});
+        }
+        std::vector<std::string> both = command.withStdinFlag();
+        both.insert(both.end(), {"--" + command.flag, kSecret});
+        runCase({.args = both,
+                 .stdinText = std::string(kSecret) + "\n",
+                 .err = "--" + command.flag + " and " + stdinFlag + " cannot be used together",
+                 .calls = std::vector<Call>{}});
+    }
+}
+
+TEST_F(SecretStdinTest, PasswordRulesApplyAsToTheFlag) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } rows[] = {
+        {{"user", "create", "-u", "alice", "--password-stdin"}, "password must be 8-128 characters, got 4 characters"},
+        {{"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"}, "password must be 8-128 characters, got 4 characters"},
+        {{"auth", "modify-password", "-o", "Old#pass1", "--new-password-stdin"},
+         "new password must be 8-128 characters, got 4 characters"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.err);
+        runCase({.args = row.args, .stdinText = "Ab1#\n", .err = row.err, .calls = std::vector<Call>{}});
+    }
+    // The other required flags are still checked.
+    runCase({.args = {"auth", "login", "--password-stdin"},
+             .stdinText = std::string(kSecret) + "\n",
+             .err = R"(required flag(s) "username" not set)",
+             .calls = std::vector<Call>{}});
+}
+
+TEST_F(SecretStdinTest, TheSecretNeverShows) {
+    const fake::Reply refusal =
+        fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, R"(desc = {"errorMsg":"wrong password"})");
+    for (const SecretCommand& command : secretCommands()) {
+        SCOPED_TRACE(command.name);
+        std::vector<std::pair<std::string, fake::Reply>> replies = command.replies;
+        for (auto& [method, reply] : replies) {
+            if (method == command.failingMethod) reply = refusal;
+        }
+        const RunResult r = run({.args = command.withStdinFlag(), .stdinText = std::string(kSecret) + "\n",
+                                 .replies = replies});
+        EXPECT_TRUE(isErrorLine(r.err, command.failure));
+        EXPECT_EQ(r.out.find(kSecret), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find(kSecret), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(SecretStdinTest, LoginDialogueReadsTheLinesAfterThePassword) {
+    runCase({.args = {"auth", "login", "-u", "kovaadmin", "--password-stdin"},
+             .stdinText = std::string(kSecret) + "\n123456\n",
+             .replies = {{"AuthLoginWithPassword",
+                          fake::Reply::ok(R"({"mfa_enabled":true,"token":{"access_token":"tmp-1"}})")},
+                         {"AuthLoginWithMfa", fake::Reply::ok(R"({"access_token":"acc-2","refresh_token":"ref-2"})")}},
+             .tokens = std::nullopt,
+             .out = "Your account is protected by MFA. Using Authenticator App (TOTP) for verification.\n"
+                    "Enter verification code (or 'quit' to cancel): Successfully logged in as kovaadmin\n",
+             .calls = {{secretCommands()[0].calls(kSecret)[0],
+                        Call{"AuthLoginWithMfa", R"({"method":"MFA_METHOD_TOTP","code":"123456"})", "tmp-1"}}}});
+    EXPECT_EQ(tokenFileContent(), R"({"access_token":"acc-2","refresh_token":"ref-2"})");
+}
+
+TEST_F(SecretStdinTest, SetNewPasswordReadsTheTokenLineThenThePasswordLine) {
+    // The order of the lines is fixed, whatever the order of the flags.
+    const std::string request = R"({"access_token":"tmp-9","new_password":")" + std::string(kSecret) + R"("})";
+    for (const auto& flags : {std::vector<std::string>{"--access-token-stdin", "--new-password-stdin"},
+                              std::vector<std::string>{"--new-password-stdin", "--access-token-stdin"}}) {
+        std::vector<std::string> args = {"auth", "set-new-password"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        runCase({.args = args,
+                 .stdinText = "tmp-9\n" + std::string(kSecret) + "\n",
+                 .replies = {{"AuthSetNewPassword", fake::Reply::ok()}},
+                 .out = "Successfully set new password\n",
+                 .calls = {{bareCall("AuthSetNewPassword", request)}}});
+        runCase({.args = args,
+                 .stdinText = "tmp-9\n",
+                 .err = "--new-password-stdin: standard input ended before the new password",
+                 .calls = std::vector<Call>{}});
+    }
+}
+
+}  // namespace
+}  // namespace e2e
