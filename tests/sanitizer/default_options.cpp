@@ -10,6 +10,11 @@ extern "C" {
 
 const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
 
+// c-ares, under gRPC's DNS resolver, keeps a small string for the life of the
+// process (statically linked in kovacli, as libcares.so in the test
+// programs). Not ours, and nothing to free it from the outside.
+const char* __lsan_default_suppressions() { return "leak:ares_strdup\nleak:libcares.so\n"; }
+
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1:abort_on_error=1"; }
 
 }
