@@ -15,6 +15,10 @@ const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1";
 // programs). Not ours, and nothing to free it from the outside.
 const char* __lsan_default_suppressions() { return "leak:ares_strdup\nleak:libcares.so\n"; }
 
+// No list of the suppressions used at exit: the tests compare standard error
+// byte for byte.
+const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1:abort_on_error=1"; }
 
 }
