@@ -86,7 +86,8 @@ util::Result<TokenStore> decodeTokens(const std::string& json) {
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors and numbers too large for a double alike.
         return util::Error(jsonErrorText(e.what()));
     }
     TokenStore tokens;

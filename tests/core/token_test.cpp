@@ -96,7 +96,8 @@ TEST_F(TokenStoreTest, DecodesLeniently) {
 TEST_F(TokenStoreTest, LoadFailures) {
     EXPECT_EQ(LoadTokens().error().message(), "please login to your admin account first");
 
-    for (const std::string corrupt : {"{", "not json", "[1]", R"({"access_token":5})", "{} x"}) {
+    for (const std::string corrupt : {"{", "not json", "[1]", R"({"access_token":5})", "{} x", "[1E400]",
+                                      R"({"other":-1e999,"access_token":"x"})"}) {
         SCOPED_TRACE(corrupt);
         write(corrupt);
         auto tokens = LoadTokens();

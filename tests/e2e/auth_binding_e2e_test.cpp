@@ -99,13 +99,7 @@ TEST_F(AuthBindingTest, BindingFailures) {
         "Successfully sent verification code to email: b@example.com\n"
         "Please check your email for the verification code.\n"
         "\nPlease enter the verification code from your email: ";
-    struct Row {
-        std::vector<std::string> args;
-        std::string stdinText;
-        std::vector<std::pair<std::string, fake::Reply>> replies;
-        std::string out, err;
-    };
-    const Row rows[] = {
+    const DialogueRow rows[] = {
         {email,
          "\n",
          {{"AuthSendCodeToEmail", fake::Reply::ok()}},
@@ -140,13 +134,9 @@ TEST_F(AuthBindingTest, BindingFailures) {
          "\nBinding phone number...\n",
          "auth bind phone failed: wrong code"},
     };
-    for (const Row& row : rows) {
+    for (const DialogueRow& row : rows) {
         SCOPED_TRACE(row.err);
-        runCase({.args = row.args,
-                 .stdinText = row.stdinText,
-                 .replies = row.replies,
-                 .out = row.out,
-                 .err = row.err});
+        runCase(row.toCase());
     }
 }
 

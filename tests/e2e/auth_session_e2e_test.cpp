@@ -106,13 +106,7 @@ TEST_F(AuthSessionTest, CodeSignInFailuresKeepTheEarlierSession) {
     const std::string emailSent =
         "Sending verification code to email: a@example.com\nVerification code has been sent to a@example.com\n"
         "Enter verification code: ";
-    struct Row {
-        std::vector<std::string> args;
-        std::string stdinText;
-        std::vector<std::pair<std::string, fake::Reply>> replies;
-        std::string out, err;
-    };
-    const Row rows[] = {
+    const DialogueRow rows[] = {
         {email,
          "\n",
          {{"AuthSendCodeToEmail", fake::Reply::ok()}},
@@ -152,13 +146,9 @@ TEST_F(AuthSessionTest, CodeSignInFailuresKeepTheEarlierSession) {
          "",
          "login succeeded but no token received"},
     };
-    for (const Row& row : rows) {
+    for (const DialogueRow& row : rows) {
         SCOPED_TRACE(row.err);
-        runCase({.args = row.args,
-                 .stdinText = row.stdinText,
-                 .replies = row.replies,
-                 .out = row.out,
-                 .err = row.err});
+        runCase(row.toCase());
         EXPECT_EQ(tokenFileContent(), kSignedIn);
     }
 }

@@ -59,6 +59,19 @@ struct Case {
     std::optional<std::vector<Call>> calls;  // nullopt: not checked
 };
 
+// A prompt-driven case as one compact table row, for tables of dialogues
+// that differ only in arguments, typed input, replies and outcome.
+struct DialogueRow {
+    std::vector<std::string> args;
+    std::string stdinText;
+    std::vector<std::pair<std::string, fake::Reply>> replies;
+    std::string out, err;
+
+    Case toCase() const {
+        return {.args = args, .stdinText = stdinText, .replies = replies, .out = out, .err = err};
+    }
+};
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override;
