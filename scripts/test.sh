@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite under ctest:
 # first the normal build, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any finding fails the test it occurs in.
-# Stops at the first failing run.
+# UndefinedBehaviorSanitizer, where any finding fails the test it occurs in,
+# then a short bounded run of every fuzzer. Stops at the first failing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -20,4 +20,5 @@ ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON
 run_suite "$ASAN_BUILD_DIR"
 
-# The fuzzers (clang, build-fuzz/) run on their own: bash scripts/fuzz.sh
+# Each libFuzzer target (clang, build-fuzz/) for FUZZ_SECONDS over its seeds.
+bash scripts/fuzz.sh
