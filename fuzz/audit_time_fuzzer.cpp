@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "manager/cmd/audit_format.h"
+#include "cmd/audit/format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);

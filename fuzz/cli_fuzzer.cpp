@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "manager/cmd/root.h"
-#include "manager/cmd/token.h"
+#include "client/connection.h"
+#include "cmd/root.h"
+#include "client/token_store.h"
 
 namespace {
 
 std::unique_ptr<kova::ManagerClient> gClient;
+// The default store: the environment points it at the scratch config directory.
+const kova::TokenStore gTokens;
 
 // The scratch home: config directory, token file and the dead socket.
 std::string makeScratchDir() {
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     // A signed-in session, so run steps get as far as their Manager calls.
-    if (auto saved = kova::SaveTokens("fuzz-access-token", "fuzz-refresh-token"); !saved.ok()) {
+    if (auto saved = gTokens.save({"fuzz-access-token", "fuzz-refresh-token"}); !saved.ok()) {
         std::fprintf(stderr, "%s\n", saved.error().message().c_str());
         std::abort();
     }
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::istringstream in;
     std::ostringstream out;
-    kova::App app{*gClient, in, out, argv};
+    kova::App app{*gClient, gTokens, in, out, argv};
     // Flag records keep what a parse stored in them: a fresh tree per line.
     auto root = kova::newRootCmd(app);
     (void)cli::execute(*root, cli::Args(argv.begin() + 1, argv.end()), out);

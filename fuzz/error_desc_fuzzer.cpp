@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "manager/cmd/root.h"
+#include "client/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string message = input.ConsumeRemainingBytesAsString();
     const grpc::Status status(code, message);
 
-    const std::string desc = kova::GetGRPCErrorDesc(status).message();
+    const std::string desc = kova::grpcErrorDesc(status).message();
     // Without a cut and without a JSON record the text passes unchanged.
     if (message.find("desc = ") == std::string::npos && message.find_first_of("{n") == std::string::npos &&
         desc != message) {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "manager/cmd/network_helpers.h"
-#include "manager/cmd/password_rule.h"
-#include "manager/cmd/user_helpers.h"
+#include "cmd/network/rules.h"
+#include "cmdutil/password_rule.h"
+#include "cmd/user/helpers.h"
 
 namespace {
 

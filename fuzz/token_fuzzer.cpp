@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "manager/cmd/token.h"
+#include "client/token_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!tokens.ok()) return 0;
 
     auto again = kova::decodeTokens(kova::encodeTokens(*tokens));
-    if (!again.ok() || again->AccessToken != tokens->AccessToken || again->RefreshToken != tokens->RefreshToken) {
+    if (!again.ok() || again->accessToken != tokens->accessToken || again->refreshToken != tokens->refreshToken) {
         std::abort();
     }
     return 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An administrator's whole session: the real kovacli against the real
-# development Manager on localhost:7926, with a private HOME and a state file
+# development Manager on a free loopback port, with a private HOME and a state file
 # in a temporary directory.
 #   journey.sh KOVACLI KOVA_DEVMANAGER JOURNEY_TOTP
 set -uo pipefail
@@ -59,20 +59,25 @@ die() {
     exit 1
 }
 
-# start_server: the Manager on localhost:7926, ready when
-# it has printed its listening line.
+# start_server: the Manager on a free loopback port, ready when it has
+# printed its listening line; kovacli is pointed at that port.
 start_server() {
-    "$SERVER" --admin-password "$PASS" --state "$STATE" >"$WORK/server.log" 2>&1 &
+    "$SERVER" --listen localhost:0 --admin-password "$PASS" --state "$STATE" >"$WORK/server.log" 2>&1 &
     SERVER_PID=$!
-    local i
+    local i line
     for ((i = 0; i < 200; i++)); do
-        grep -q '^listening on localhost:7926' "$WORK/server.log" && return 0
+        line=$(grep -m1 '^listening on localhost:[0-9]*' "$WORK/server.log" || true)
+        if [[ -n $line ]]; then
+            export KOVACLI_MANAGER_ADDRESS=${line#listening on }
+            KOVACLI_MANAGER_ADDRESS=${KOVACLI_MANAGER_ADDRESS%% *}
+            return 0
+        fi
         kill -0 "$SERVER_PID" 2>/dev/null || break
         sleep 0.05
     done
     SERVER_PID=
     cat "$WORK/server.log" >&2
-    die "kova-devmanager did not start on localhost:7926 (is the port taken?)"
+    die "kova-devmanager did not start"
 }
 
 # kc [args...]: runs kovacli with $INPUT (default none) on standard input and

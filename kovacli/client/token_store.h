@@ -1,0 +1,42 @@
+// The session token file: the access and refresh tokens of the signed-in
+// administrator, kept between invocations in the user's config directory.
+// Commands reach it only through App::tokens.
+#pragma once
+
+#include <string>
+
+#include "util/error.h"
+
+namespace kova {
+
+struct Tokens {
+    std::string accessToken;   // "access_token"
+    std::string refreshToken;  // "refresh_token"
+};
+
+// The file that keeps the tokens: <dir>/tokens.json, where dir is
+// $XDG_CONFIG_HOME/KOVAMCLI or $HOME/.config/KOVAMCLI unless the store was
+// given its own. The environment is read at each use, so a missing HOME is
+// the error of the command that needs the file, not of every command.
+class TokenStore {
+public:
+    TokenStore() = default;
+    explicit TokenStore(std::string directory) : fixedDirectory_(std::move(directory)) {}
+
+    util::Result<std::string> directory() const;
+    util::Result<std::string> path() const;
+
+    util::Result<Tokens> load() const;
+    // Replaces the file atomically: a failed save keeps the old session.
+    util::Status save(const Tokens& tokens) const;
+    util::Status clear() const;
+
+private:
+    std::string fixedDirectory_;
+};
+
+// The file's exact bytes: compact JSON, HTML-safe escapes, no final newline.
+std::string encodeTokens(const Tokens& tokens);
+util::Result<Tokens> decodeTokens(const std::string& json);
+
+}  // namespace kova

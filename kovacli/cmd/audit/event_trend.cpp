@@ -1,0 +1,25 @@
+// kovacli audit event-trend: event counts over the period.
+#include "cmd/audit/audit.h"
+#include "cmd/audit/statistics.h"
+#include "client/call.h"
+#include "cmdutil/json_output.h"
+
+namespace kova {
+namespace {
+
+util::Status runAuditEventTrend(App& app, const pb::Audit::TimeRange& range, bool json) {
+    auto trends = callAuthorized(app, &ManagerClient::AuditGetEventTrend, range, "failed to get audit event trend");
+    if (!trends.ok()) return trends.error();
+    if (json) return printJSON(app, *trends);
+    printTrends(app.out, *trends, "\nAll event trends: \n\n", "\nAlarm event trends: \n\n");
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newAuditEventTrendCmd(App& app) {
+    return newStatisticsCmd(app, {"event-trend", "Get audit event trend", "Get log audit event trend "},
+                            runAuditEventTrend);
+}
+
+}  // namespace kova

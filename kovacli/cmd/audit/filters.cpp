@@ -1,0 +1,257 @@
+#include "cmd/audit/filters.h"
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "client/errors.h"
+#include "cmdutil/split.h"
+#include "text/utf8.h"
+
+namespace kova {
+namespace {
+
+constexpr std::array<std::string_view, 4> kTimeSpans = {"threeDay", "oneWeek", "oneMonth", "selfDefine"};
+
+constexpr std::array<std::string_view, 5> kUserTypes = {"all", "networkAdmin", "serviceAdmin", "shortTermUser",
+                                                        "regularUser"};
+constexpr std::array<std::string_view, 7> kEventTypes = {
+    "all", "authentication", "networkManagement", "userManagement", "serviceManagement", "configManagement",
+    "serviceAccess"};
+constexpr std::array<std::string_view, 5> kRiskLevels = {"all", "high", "mid", "low", "normal"};
+
+template <size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
+    return std::ranges::find(words, word) != words.end();
+}
+
+// Characters of the decimal text, a minus sign included.
+size_t decimalLength(int64_t value) { return fmt::formatted_size("{}", value); }
+
+// The first piece of text (split at ',', stripped, empty pieces skipped)
+// that is not one of words, if any.
+template <size_t N>
+std::optional<std::string_view> firstUnknownWord(std::string_view text,
+                                                 const std::array<std::string_view, N>& words) {
+    while (true) {
+        const size_t comma = text.find(',');
+        const std::string_view piece = text::trimSpace(text.substr(0, comma));
+        if (!piece.empty() && !isOneOf(piece, words)) return piece;
+        if (comma == std::string_view::npos) return std::nullopt;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool explicitTimesWithoutSelfDefine(const TimeSpanFlags& flags) {
+    return flags.startTime != 0 && flags.endTime != 0 && flags.timespan != "selfDefine";
+}
+
+void printExplicitTimesNotice(std::ostream& out) {
+    fmt::print(out,
+               "You've set a start time and end time, but did NOT set a timespan\n"
+               "\t\t\t\tPlease set timespan to 'selfDefine' or the start/end time will be ignored.\n");
+}
+
+util::Result<pb::Audit::Template::List> listTemplates(App& app, const std::string& accessToken,
+                                                      const std::string& id, TemplateListError errorStyle) {
+    grpc::ClientContext context;
+    pb::Audit::Template::List list;
+    grpc::Status status = setAuthorization(context, accessToken);
+    if (status.ok()) status = app.client.AuditListTemplates(&context, pb::Empty(), &list);
+    if (status.ok()) return list;
+    const std::string reason = errorStyle == TemplateListError::described
+                                   ? grpcErrorDesc(status).message()
+                                   : statusText(status);
+    return util::errorf("failed to get audit log template of id {}: {}", id, reason);
+}
+
+// Flags left at "all" take the template's list; any other text replaces it whole.
+void mergeList(google::protobuf::RepeatedPtrField<std::string>* field, const std::string& flag,
+               const google::protobuf::RepeatedPtrField<std::string>& fromTemplate) {
+    if (flag == "all") {
+        *field = fromTemplate;
+    } else {
+        setList(field, flag);
+    }
+}
+
+void mergeTemplate(pb::Audit::Log::ListRequest& request, const LogFilterFlags& flags,
+                   const pb::Audit::Template::Info& tmpl) {
+    request.set_username(!flags.username.empty() ? flags.username : tmpl.username());
+    mergeList(request.mutable_user_types(), flags.lists.userTypes, tmpl.user_types());
+    mergeList(request.mutable_event_types(), flags.lists.eventTypes, tmpl.event_types());
+    mergeList(request.mutable_risk_levels(), flags.lists.riskLevels, tmpl.risk_levels());
+
+    // A template without a time range reads as an empty one.
+    const pb::Audit::TimeRange& saved = tmpl.time_range();
+    pb::Audit::TimeRange* range = request.mutable_time_range();
+    if (flags.span.timespan == "threeDay") {
+        range->set_type(!saved.type().empty() ? saved.type() : "threeDay");
+    } else {
+        range->set_type(flags.span.timespan);
+    }
+    if (flags.span.startTime != 0 && flags.span.endTime != 0) {
+        range->add_range(flags.span.startTime);
+        range->add_range(flags.span.endTime);
+    } else {
+        *range->mutable_range() = saved.range();
+    }
+}
+
+}  // namespace
+
+void addTimeSpanFlags(cli::Command& cmd, TimeSpanFlags& flags, std::string_view timespanUsage) {
+    cmd.flags().stringVar(&flags.timespan, "timespan", "t", "threeDay", std::string(timespanUsage));
+    cmd.flags().int64Var(&flags.startTime, "start-time", "s", 0,
+                         "Start time in 13-digit unix timestamp (milliseconds), e.g., 1761197787000");
+    cmd.flags().int64Var(&flags.endTime, "end-time", "e", 0,
+                         "End time in 13-digit unix timestamp (milliseconds), e.g., 1761897787000");
+}
+
+void addFilterListFlags(cli::Command& cmd, FilterListFlags& flags) {
+    cmd.flags().stringVar(&flags.userTypes, "user-type", "", "all",
+                          "filter user type, choose from 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
+                          "'regularUser', separate by comma");
+    cmd.flags().stringVar(&flags.eventTypes, "event-type", "", "all",
+                          "filter event type, choose from 'authentication', 'networkManagement', 'userManagement', "
+                          "'serviceManagement', 'configManagement', 'serviceAccess', separate by comma");
+    cmd.flags().stringVar(&flags.riskLevels, "risk-level", "", "all",
+                          "filter risk level, choose from 'high', 'mid', 'low', 'normal', separate by comma");
+}
+
+void addLogFilterFlags(cli::Command& cmd, LogFilterFlags& flags) {
+    cmd.flags().stringVar(&flags.templateID, "template-id", "i", "", "filter using existing template ID");
+    cmd.flags().stringVar(&flags.username, "username", "", "", std::string(kUsernameUsage));
+    cmd.flags().stringVar(&flags.device, "device", "", "", "filter by device");
+    cmd.flags().stringVar(&flags.virtualIP, "virtual-ip", "", "", "filter by virtual IP");
+    addFilterListFlags(cmd, flags.lists);
+    addTimeSpanFlags(cmd, flags.span);
+}
+
+util::Status checkTimeSpan(const TimeSpanFlags& flags) {
+    if (!isOneOf(flags.timespan, kTimeSpans)) {
+        return util::errorf(
+            "invalid time span '{}'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'", flags.timespan);
+    }
+    if (flags.timespan != "selfDefine") return {};
+    if (flags.startTime == 0 || flags.endTime == 0) {
+        return util::Error("time span is self-define. Must set start & end time (13-digit millisecond timestamp)");
+    }
+    if (size_t length = decimalLength(flags.startTime); length != 13) {
+        return util::errorf(
+            "start time must be a 13-digit millisecond timestamp, got {} digits. Example: 1761197787000", length);
+    }
+    if (size_t length = decimalLength(flags.endTime); length != 13) {
+        return util::errorf(
+            "end time must be a 13-digit millisecond timestamp, got {} digits. Example: 1761897787000", length);
+    }
+    if (flags.startTime >= flags.endTime) return util::Error("start time must be earlier than end time");
+    return {};
+}
+
+util::Status checkExplicitTimesNeedSelfDefine(const TimeSpanFlags& flags) {
+    if (!explicitTimesWithoutSelfDefine(flags)) return {};
+    return util::Error(
+        "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. "
+        "Please add: -t selfDefine");
+}
+
+util::Status checkTimesTogether(const TimeSpanFlags& flags) {
+    if ((flags.startTime != 0) == (flags.endTime != 0)) return {};
+    return util::Error("--start-time (-s) and --end-time (-e) must be specified together");
+}
+
+util::Status checkTimeSpanWithNotice(std::ostream& out, const TimeSpanFlags& flags) {
+    if (util::Status status = checkTimeSpan(flags); !status.ok()) return status;
+    if (explicitTimesWithoutSelfDefine(flags)) printExplicitTimesNotice(out);
+    return {};
+}
+
+util::Status checkFilterWords(const FilterListFlags& flags) {
+    if (auto word = firstUnknownWord(flags.userTypes, kUserTypes)) {
+        return util::errorf(
+            "invalid user type '{}'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', 'regularUser'",
+            *word);
+    }
+    if (auto word = firstUnknownWord(flags.eventTypes, kEventTypes)) {
+        return util::errorf(
+            "invalid event type '{}'. Must be one of:'authentication', 'networkManagement', 'userManagement', "
+            "'serviceManagement', 'configManagement', 'serviceAccess'",
+            *word);
+    }
+    if (auto word = firstUnknownWord(flags.riskLevels, kRiskLevels)) {
+        return util::errorf("invalid risk level '{}'. Must be one of:'high', 'mid', 'low', 'normal'", *word);
+    }
+    return {};
+}
+
+util::Status checkLogFilters(std::ostream& out, const LogFilterFlags& flags) {
+    if (util::Status status = checkTimeSpanWithNotice(out, flags.span); !status.ok()) return status;
+    return checkFilterWords(flags.lists);
+}
+
+util::Status checkRepeatedListFlags(const std::vector<std::string>& argv) {
+    for (std::string_view name : {"event-type", "user-type", "risk-level"}) {
+        const std::string word = fmt::format("--{}", name);
+        if (std::ranges::count(argv, word) > 1) {
+            return util::errorf(
+                "parameter --{0} can only be specified once. To specify multiple values, use comma separation, "
+                "e.g., --{0} value1,value2,value3",
+                name);
+        }
+    }
+    return {};
+}
+
+pb::Audit::TimeRange timeRange(const TimeSpanFlags& flags) {
+    pb::Audit::TimeRange range;
+    range.set_type(flags.timespan);
+    if (flags.startTime != 0 && flags.endTime != 0) {
+        range.add_range(flags.startTime);
+        range.add_range(flags.endTime);
+    }
+    return range;
+}
+
+void setList(google::protobuf::RepeatedPtrField<std::string>* field, std::string_view text) {
+    field->Clear();
+    for (std::string& piece : splitFilterEmpty(text, ',')) field->Add(std::move(piece));
+}
+
+std::string joinList(const google::protobuf::RepeatedPtrField<std::string>& items) {
+    return fmt::format("{}", fmt::join(items, ","));
+}
+
+const pb::Audit::Template::Info* findTemplate(const pb::Audit::Template::List& list, std::string_view id) {
+    for (const auto& tmpl : list.templates()) {
+        if (tmpl.audit_id() == id) return &tmpl;
+    }
+    return nullptr;
+}
+
+util::Result<pb::Audit::Log::ListRequest> buildLogRequest(App& app, const std::string& accessToken,
+                                                          const LogFilterFlags& flags,
+                                                          TemplateListError errorStyle) {
+    pb::Audit::Log::ListRequest request;
+    request.set_device(flags.device);
+    request.set_virtual_ip(flags.virtualIP);
+    if (flags.templateID.empty()) {
+        request.set_username(flags.username);
+        setList(request.mutable_user_types(), flags.lists.userTypes);
+        setList(request.mutable_event_types(), flags.lists.eventTypes);
+        setList(request.mutable_risk_levels(), flags.lists.riskLevels);
+        *request.mutable_time_range() = timeRange(flags.span);
+        return request;
+    }
+    auto list = listTemplates(app, accessToken, flags.templateID, errorStyle);
+    if (!list.ok()) return list.error();
+    const pb::Audit::Template::Info* tmpl = findTemplate(*list, flags.templateID);
+    if (!tmpl) return util::errorf("no template matching given id {} found, please retry", flags.templateID);
+    mergeTemplate(request, flags, *tmpl);
+    return request;
+}
+
+}  // namespace kova

@@ -1,0 +1,37 @@
+// kovacli audit risk-level-distribution: each risk level's share, adjusted so
+// the four percentages add up to 100 where a hundredth here and there does it.
+#include <fmt/ostream.h>
+
+#include "cmd/audit/audit.h"
+#include "cmd/audit/statistics.h"
+#include "client/call.h"
+#include "cmdutil/json_output.h"
+
+namespace kova {
+namespace {
+
+double riskLevelShare(float value) { return static_cast<double>(value) * 100; }
+
+util::Status runAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange& range, bool json) {
+    auto reply = callAuthorized(app, &ManagerClient::AuditGetRiskLevelDistribution, range,
+                                "failed to get audit risk level distribution");
+    if (!reply.ok()) return reply.error();
+    if (json) return printJSON(app, *reply);
+    const auto [high, medium, low, normal] =
+        adjustPercentages(riskLevelShare(reply->high()), riskLevelShare(reply->medium()), riskLevelShare(reply->low()), riskLevelShare(reply->normal()));
+    fmt::print(app.out, "\nRisk Level Distribution Percentages:\n");
+    fmt::print(app.out, "HIGH: {:.2f}%    MEDIUM: {:.2f}%    LOW: {:.2f}%    NORMAL: {:.2f}%\n", high, medium, low,
+               normal);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newAuditRiskLevelDistributionCmd(App& app) {
+    return newStatisticsCmd(app,
+                            {"risk-level-distribution", "Get audit risk level distribution",
+                             "Get log audit risk level distribution "},
+                            runAuditRiskLevelDistribution);
+}
+
+}  // namespace kova

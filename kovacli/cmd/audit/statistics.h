@@ -1,0 +1,48 @@
+// What the seven audit statistics commands share: the period flags and their
+// check, one call with the time range as the request, percentage texts and
+// the two-section trend tables.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "cli/command.h"
+#include "client/app.h"
+#include "util/error.h"
+
+namespace kova {
+
+// A statistics command's run step: receives the period as its request and
+// whether --json was given.
+using StatisticsRun = std::function<util::Status(App&, const pb::Audit::TimeRange&, bool json)>;
+
+struct StatisticsTexts {
+    std::string_view use;
+    std::string_view shortText;
+    std::string_view longHead;  // the Long text before the common tail
+};
+
+// A command with --timespan, --start-time, --end-time and --json, the
+// time-span check with its notice, and run called with the time range the
+// flags make.
+std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& texts, StatisticsRun run);
+
+// "12.50%": a percentage with two decimals.
+std::string percent(double value);
+
+// The "all" then the "alarm" trend, each under its title as a DATE/VALUE table.
+void printTrends(std::ostream& out, const pb::Audit::Trends& trends, std::string_view allTitle,
+                 std::string_view alarmTitle);
+
+// Risk-level percentages (high, medium, low, normal) cut to two decimals and
+// then moved by single hundredths towards a sum of 100, the items with the
+// largest remainders first (the smallest when moving down). They move only
+// when 1 to 4 hundredths are missing or extra, each at most once and never
+// below 0; otherwise the cut values come back unchanged.
+std::array<double, 4> adjustPercentages(double high, double medium, double low, double normal);
+
+}  // namespace kova

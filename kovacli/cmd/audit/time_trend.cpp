@@ -1,0 +1,26 @@
+// kovacli audit time-trend: the report's counts over time.
+#include "cmd/audit/audit.h"
+#include "cmd/audit/statistics.h"
+#include "client/call.h"
+#include "cmdutil/json_output.h"
+
+namespace kova {
+namespace {
+
+util::Status runAuditTimeTrend(App& app, const pb::Audit::TimeRange& range, bool json) {
+    auto trends =
+        callAuthorized(app, &ManagerClient::AuditGetReportTimeTrend, range, "failed to get audit time trend");
+    if (!trends.ok()) return trends.error();
+    if (json) return printJSON(app, *trends);
+    printTrends(app.out, *trends, "\nAll time trends: \n\n", "\nAlarm time trends: \n\n");
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newAuditTimeTrendCmd(App& app) {
+    return newStatisticsCmd(app, {"time-trend", "Get audit time trend", "Get log audit time trend "},
+                            runAuditTimeTrend);
+}
+
+}  // namespace kova

@@ -1,0 +1,41 @@
+// kovacli audit top-user: the users with the most alarm events, all of those
+// the Manager sends, largest count first.
+#include <fmt/ostream.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cmd/audit/audit.h"
+#include "cmd/audit/statistics.h"
+#include "client/call.h"
+#include "cmdutil/json_output.h"
+#include "cmdutil/table.h"
+
+namespace kova {
+namespace {
+
+util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, bool json) {
+    auto reply = callAuthorized(app, &ManagerClient::AuditGetTopUsers, range, "failed to get audit top users");
+    if (!reply.ok()) return reply.error();
+    if (json) return printJSON(app, *reply);
+    std::vector<pb::Audit::UserTopAlarms::UserTopAlarm> alarms(reply->alarms().begin(), reply->alarms().end());
+    std::ranges::stable_sort(alarms, std::ranges::greater(), &pb::Audit::UserTopAlarms::UserTopAlarm::value);
+
+    fmt::print(app.out, "\nTop 10 Users by Alerts: \n\n");
+    Table table(app.out);
+    // The underline is one dash longer than its header word.
+    table.headerLine({"USERNAME", "EVENT NUM"});
+    table.headerLine({"--------", "----------"});
+    for (const auto& alarm : alarms) table.row(alarm.audit_name(), alarm.value());
+    table.flush();
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newAuditTopUserCmd(App& app) {
+    return newStatisticsCmd(app, {"top-user", "Get audit top user", "Get log audit top user (most events) "},
+                            runAuditTopUser);
+}
+
+}  // namespace kova

@@ -1,0 +1,78 @@
+// kovacli auth modify-password: the signed-in administrator changes their
+// own password.
+#include <fmt/ostream.h>
+
+#include "cmd/auth/auth.h"
+#include "client/call.h"
+#include "cmdutil/password_rule.h"
+#include "cmdutil/secret_input.h"
+
+namespace kova {
+namespace {
+
+struct AuthModifyPasswordFlags {
+    std::string oldPassword;
+    std::string newPassword;
+};
+
+constexpr const char* kPolicyRefused =
+    "modify password failed: Password must be 8-128 characters and contain at least one letter, one number, "
+    "and one special character (!, [, ], @, #, *, &, $, _, ., -)";
+
+// The Manager's own password checks name their rule in the status text;
+// such a refusal is answered with the policy instead of the raw reason.
+bool refusedByPolicy(const grpc::Status& status) {
+    const std::string text = statusText(status);
+    return text.find("regexp pattern") != std::string::npos || text.find("strength too low") != std::string::npos;
+}
+
+util::Status runAuthModifyPassword(App& app, const AuthModifyPasswordFlags& flags) {
+    auto tokens = app.tokens.load();
+    if (!tokens.ok()) return tokens.error();
+    auto me = callWithToken(app, tokens->accessToken, &ManagerClient::AdminUserInfo, pb::Empty(),
+                            "failed to get current user info");
+    if (!me.ok()) return me.error();
+    if (me->username().empty()) return util::Error("cannot determine current username from login session");
+
+    pb::Auth::ModifyPasswordRequest request;
+    request.set_username(me->username());
+    request.set_old_password(flags.oldPassword);
+    request.set_new_password(flags.newPassword);
+    grpc::ClientContext context;
+    pb::Empty reply;
+    grpc::Status status = setAuthorization(context, tokens->accessToken);
+    if (status.ok()) status = app.client.AuthModifyPassword(&context, request, &reply);
+    if (!status.ok()) {
+        if (refusedByPolicy(status)) return util::Error(kPolicyRefused);
+        return util::errorf("modify password failed: {}", grpcErrorDesc(status));
+    }
+    fmt::print(app.out, "Successfully modified password for user {}\n", me->username());
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newAuthModifyPasswordCmd(App& app) {
+    auto flags = std::make_shared<AuthModifyPasswordFlags>();
+    auto cmd = std::make_unique<cli::Command>(
+        "modify-password", "Modify current user password",
+        "Modify current logged-in user's password by providing old password and new password.\n"
+        "The username is automatically obtained from the login token.\n\n"
+        "Password Policy:\n"
+        "  - Length: 8-128 characters\n"
+        "  - Must contain at least one letter (a-zA-Z)\n"
+        "  - Must contain at least one number (0-9)\n"
+        "  - Must contain at least one special character: !, [, ], @, #, *, &, $, _, ., -");
+    cmd->flags().stringVar(&flags->oldPassword, "old-password", "o", "", "Old password");
+    cmd->flags().stringVar(&flags->newPassword, "new-password", "n", "", "New password");
+    cmd->flags().markRequired("old-password");
+    cmd->flags().markRequired("new-password");
+    cmd->preRun = [flags](cli::Command&, const cli::Args&) {
+        return validatePassword(flags->newPassword, "new password");
+    };
+    readSecretsFromStdin(*cmd, app.in, {{"new-password", "new password"}});
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthModifyPassword(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,40 @@
+// kovacli auth refresh-token: trades the stored pair for a new one.
+#include <fmt/ostream.h>
+
+#include "cmd/auth/auth.h"
+#include "client/call.h"
+
+namespace kova {
+namespace {
+
+util::Status runAuthRefreshToken(App& app) {
+    auto stored = app.tokens.load();
+    if (!stored.ok()) return stored.error();
+    // The pair travels in the request itself: the access token may well
+    // have expired, which is why a refresh is wanted.
+    pb::Auth::Tokens request;
+    request.set_access_token(stored->accessToken);
+    request.set_refresh_token(stored->refreshToken);
+    auto fresh = callBare(app, &ManagerClient::AuthRefreshToken, request, "failed to refresh token");
+    if (!fresh.ok()) return fresh.error();
+    if (auto saved = app.tokens.save({fresh->access_token(), fresh->refresh_token()}); !saved.ok()) {
+        return util::errorf("failed to save tokens: {}", saved.error());
+    }
+    fmt::print(app.out, "Successfully refreshed tokens\n");
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newAuthRefreshTokenCmd(App& app) {
+    auto cmd =
+        std::make_unique<cli::Command>("refresh-token", "Refresh access token",
+                                       "Refresh the access token using the refresh token.\n"
+                                       "This will update the stored tokens with new access and refresh tokens.\n\n"
+                                       "Examples:\n"
+                                       "  kovacli auth refresh-token");
+    cmd->run = [&app](cli::Command&, const cli::Args&) { return runAuthRefreshToken(app); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,154 @@
+// kovacli auth retrieve-pwd: resets a forgotten admin password with a code
+// sent to the admin's e-mail address.
+#include <fmt/ostream.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+#include <iterator>
+
+#include "cmd/auth/auth.h"
+#include "cmd/auth/helpers.h"
+#include "client/call.h"
+#include "cmdutil/password_rule.h"
+
+namespace kova {
+namespace {
+
+struct AuthRetrievePwdFlags {
+    std::string email;
+};
+
+constexpr std::string_view kCancelled = "password recovery cancelled by user";
+
+// --- hidden input -------------------------------------------------------
+
+// Signals that end the process while a password is being typed; the
+// terminal must get its echo back before the process goes.
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+
+// The handler can only reach plain globals.
+termios gVisibleTerminal;
+struct sigaction gPreviousActions[kSignalCount];
+
+extern "C" void restoreTerminalAndReraise(int signal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &gVisibleTerminal);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        if (kEndingSignals[i] == signal) sigaction(signal, &gPreviousActions[i], nullptr);
+    }
+    // Delivered once the handler returns, with the previous disposition.
+    raise(signal);
+}
+
+// While alive, a terminal on standard input shows nothing of what is typed
+// except the closing line feed. Piped input, and input that is not the
+// process's own, is left alone.
+class HiddenInput {
+public:
+    explicit HiddenInput(const App& app) {
+        if (&app.in != &std::cin || !isatty(STDIN_FILENO)) return;
+        if (tcgetattr(STDIN_FILENO, &gVisibleTerminal) != 0) return;
+        struct sigaction restore {};
+        restore.sa_handler = restoreTerminalAndReraise;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < kSignalCount; ++i) {
+            sigaction(kEndingSignals[i], &restore, &gPreviousActions[i]);
+        }
+        termios hidden = gVisibleTerminal;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        hidden.c_lflag |= ECHONL;
+        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &hidden) == 0;
+        if (!active_) restoreSignals();
+    }
+    ~HiddenInput() {
+        if (!active_) return;
+        tcsetattr(STDIN_FILENO, TCSANOW, &gVisibleTerminal);
+        restoreSignals();
+    }
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+
+private:
+    static void restoreSignals() {
+        for (std::size_t i = 0; i < kSignalCount; ++i) sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
+    }
+
+    bool active_ = false;
+};
+
+// --- the dialogue -------------------------------------------------------
+
+// Asks until a password that meets the rule is typed; each weak one is
+// explained and nothing is sent for it.
+util::Result<std::string> askNewPassword(App& app, LineReader& reader) {
+    for (;;) {
+        util::Result<std::string> password = [&] {
+            // Echo is off before the prompt shows, so nothing typed after
+            // it can appear on screen.
+            HiddenInput hidden(app);
+            return ask(app, reader, "\nEnter new password (or 'quit' to cancel): ");
+        }();
+        if (!password.ok()) return password;
+        if (isQuit(*password)) return util::Error(std::string(kCancelled));
+        if (auto valid = validatePassword(*password, "Password"); !valid.ok()) {
+            fmt::print(app.out, "{}. Please try again.\n", valid.error());
+            continue;
+        }
+        return password;
+    }
+}
+
+util::Status runAuthRetrievePwd(App& app, const AuthRetrievePwdFlags& flags) {
+    fmt::print(app.out, "Sending verification code to email: {}\n", flags.email);
+    auto sent = callBare(app, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(flags.email, false),
+                         "failed to send email code");
+    if (!sent.ok()) return sent.error();
+    fmt::print(app.out, "Verification code sent successfully!\n");
+
+    LineReader reader(app.in);
+    auto code = askCodeUntilGiven(
+        app, reader, "\nEnter verification code received in email (or 'quit' to cancel): ", kCancelled);
+    if (!code.ok()) return code.error();
+    auto password = askNewPassword(app, reader);
+    if (!password.ok()) return password.error();
+
+    // The admin account is named by its address.
+    pb::Auth::RetrievePasswordRequest request;
+    request.set_username(flags.email);
+    request.set_email_code(*code);
+    request.set_new_password(*password);
+    auto reset = callBare(app, &ManagerClient::AuthRetrievePassword, request, "password reset failed");
+    if (!reset.ok()) return reset.error();
+    fmt::print(app.out, "\nSuccessfully reset password for email '{}'\n", flags.email);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newAuthRetrievePwdCmd(App& app) {
+    auto flags = std::make_shared<AuthRetrievePwdFlags>();
+    auto cmd = std::make_unique<cli::Command>(
+        "retrieve-pwd", "Retrieve (reset) admin password",
+        "Retrieve (reset) admin password by email verification code.\n"
+        "This command is used when you forget your password and need to reset it.\n\n"
+        "Process:\n"
+        "  1. Provide the admin email address\n"
+        "  2. System will send a verification code to the email\n"
+        "  3. Enter the verification code when prompted\n"
+        "  4. Enter your new password when prompted\n\n"
+        "Password Policy:\n"
+        "  - Length: 8-128 characters\n"
+        "  - Must contain at least one letter (a-zA-Z)\n"
+        "  - Must contain at least one number (0-9)\n"
+        "  - Must contain at least one special character: !, [, ], @, #, *, &, $, _, ., -\n\n"
+        "Example:\n"
+        "  kovacli auth retrieve-pwd -e admin@example.com");
+    cmd->flags().stringVar(&flags->email, "email", "e", "", "Admin email address for password recovery");
+    cmd->flags().markRequired("email");
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthRetrievePwd(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,147 @@
+// kovacli network create: checks the flags, lets the administrator pick one
+// of the Manager's encryption algorithms, then creates the network.
+#include <fmt/ostream.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include "client/call.h"
+#include "cmdutil/id_completion.h"
+#include "cmd/network/network.h"
+#include "cmd/network/rules.h"
+#include "cmdutil/prompt.h"
+#include "cmdutil/split.h"
+#include "text/utf8.h"
+
+namespace kova {
+namespace {
+
+struct NetworkCreateFlags {
+    std::string networkName;
+    std::string routedNetworks;
+    std::string nameServers;
+    std::string domains;
+    bool obfuscation = false;
+    std::string networkGroupId;
+};
+
+util::Status checkCreateNetwork(App& app, const NetworkCreateFlags& flags) {
+    if (auto status = checkNetworkName(flags.networkName); !status.ok()) return status;
+    if (auto status = checkRanges(flags.routedNetworks, "serving network"); !status.ok()) return status;
+    if (!flags.domains.empty()) {
+        if (auto status = checkDomains(flags.domains); !status.ok()) return status;
+    }
+    if (!flags.networkGroupId.empty()) return checkNetworkGroupExists(app, flags.networkGroupId);
+    return {};
+}
+
+// "quit" in any mix of case, as lower-casing sees it: besides the ASCII
+// capitals only the dotted capital I lowers to one of its letters.
+bool isQuit(std::string_view answer) {
+    std::string lowered;
+    while (!answer.empty()) {
+        const text::DecodedRune rune = text::decodeRune(answer);
+        if (rune.rune == U'\u0130') {
+            lowered += 'i';
+        } else {
+            for (unsigned char c : answer.substr(0, rune.size)) lowered += static_cast<char>(std::tolower(c));
+        }
+        answer.remove_prefix(rune.size);
+    }
+    return lowered == "quit";
+}
+
+// The position the answer names, when it is a decimal number (an optional
+// sign, then digits) between 1 and count.
+std::optional<std::size_t> chosenPosition(std::string_view answer, std::size_t count) {
+    // from_chars takes a minus sign but no plus sign.
+    if (!answer.empty() && answer.front() == '+') answer.remove_prefix(1);
+    long long position = 0;
+    auto [end, ec] = std::from_chars(answer.data(), answer.data() + answer.size(), position);
+    if (ec != std::errc() || end != answer.data() + answer.size()) return std::nullopt;
+    if (position < 1 || static_cast<unsigned long long>(position) > count) return std::nullopt;
+    return static_cast<std::size_t>(position);
+}
+
+void printChoices(std::ostream& out, const std::vector<std::string>& names) {
+    fmt::print(out, "Please choose from encryption methods listed below: ");
+    for (std::size_t i = 0; i < names.size(); ++i) fmt::print(out, "{}. {} \t", i + 1, names[i]);
+    fmt::print(out, "Enter index of encryption methods to choose from (or 'quit' to cancel): ");
+    out.flush();
+}
+
+// Asks until a listed position is typed; one reader serves every attempt,
+// so lines typed ahead answer the later questions.
+util::Result<std::string> chooseAlgorithm(App& app, const std::vector<std::string>& names) {
+    LineReader reader(app.in);
+    while (true) {
+        printChoices(app.out, names);
+        auto answer = reader.readLine();
+        if (!answer.ok()) return util::errorf("error reading input: {}", answer.error());
+        if (isQuit(*answer)) return util::Error("network creation cancelled by user");
+        if (auto position = chosenPosition(*answer, names.size())) return names[*position - 1];
+        fmt::print(app.out, "not a valid index. Please try again or type 'quit' to cancel\n");
+    }
+}
+
+util::Status runNetworkCreate(App& app, const NetworkCreateFlags& flags) {
+    auto tokens = app.tokens.load();
+    if (!tokens.ok()) return tokens.error();
+    auto offered = callWithToken(app, tokens->accessToken, &ManagerClient::ManagerListEncryptionAlgorithms,
+                                 pb::Empty(), "error getting encryption methods");
+    if (!offered.ok()) return offered.error();
+    std::vector<std::string> names(offered->algorithm().begin(), offered->algorithm().end());
+    std::ranges::sort(names);  // by byte value: "SM4" before "chacha20-poly1305"
+    if (names.empty()) return util::Error("no encryption methods found! Please contact server admin");
+
+    auto algorithm = chooseAlgorithm(app, names);
+    if (!algorithm.ok()) return algorithm.error();
+    if (*algorithm == "SM4" && flags.obfuscation) return util::Error(kSM4WithObfuscation);
+
+    pb::Network::CreateRequest request;
+    request.set_network_name(flags.networkName);
+    for (auto& range : splitFilterEmpty(flags.routedNetworks, ',')) request.add_routed_networks(range);
+    request.set_encryption_algo(*algorithm);
+    for (auto& server : splitFilterEmpty(flags.nameServers, ',')) request.add_name_servers(server);
+    for (auto& domain : splitFilterEmpty(flags.domains, ',')) request.add_domains(domain);
+    request.set_obfuscation(flags.obfuscation);
+    request.set_network_group_id(flags.networkGroupId);
+    auto created = callWithToken(app, tokens->accessToken, &ManagerClient::NetworkCreate, request,
+                                 "network creation failed");
+    if (!created.ok()) return created.error();
+    fmt::print(app.out, "Successfully created new network named '{}'\n", flags.networkName);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newNetworkCreateCmd(App& app) {
+    auto flags = std::make_shared<NetworkCreateFlags>();
+    auto cmd = std::make_unique<cli::Command>(
+        "create", "Create network",
+        "Create a new network by specifying a name and its serving networks.\n\t\tIn the future, encryption "
+        "method can also be specified.");
+    cmd->flags().stringVar(&flags->networkName, "name", "n", "",
+                           "(Required) Network name for new network creation");
+    cmd->flags().stringVar(&flags->routedNetworks, "serving-network", "s", "",
+                           "(Required) Serving network for new network creation, separated by comma");
+    cmd->flags().stringVar(&flags->nameServers, "name-servers", "", "",
+                           "DNS name servers, separated by comma");
+    cmd->flags().stringVar(&flags->domains, "domains", "", "", "Search domains, separated by comma");
+    cmd->flags().boolVar(&flags->obfuscation, "obfuscation", "", false,
+                         "Traffic obfuscation. Use '--obfuscation' or '--obfuscation=true' to enable; use "
+                         "'--obfuscation=false' to disable. Default: false. Note: SM4 encryption does not "
+                         "support obfuscation.");
+    cmd->flags().stringVar(&flags->networkGroupId, "network-group-id", "", "",
+                           "Network group ID to assign this network to");
+    cmd->registerFlagCompletion("network-group-id", completeNetworkGroupIds(app));
+    cmd->flags().markRequired("name");
+    cmd->flags().markRequired("serving-network");
+    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkCreateNetwork(app, *flags); };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkCreate(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,117 @@
+#include "cmd/network/rules.h"
+
+#include <re2/re2.h>
+
+#include "client/call.h"
+#include "cmdutil/split.h"
+#include "text/utf8.h"
+
+namespace kova {
+namespace {
+
+constexpr std::size_t kMinNameLength = 2;
+constexpr std::size_t kMaxNameLength = 16;
+constexpr std::size_t kMaxDomainBytes = 253;
+// Enough for every group an installation has; later ones are not looked at.
+constexpr uint64_t kGroupLookupPageSize = 1000;
+
+util::Status checkDomain(const std::string& domain) {
+    static const RE2 hostName(
+        R"(^[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?(\.[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?)+$)");
+    if (domain.empty() || domain.size() > kMaxDomainBytes) {
+        return util::errorf("invalid domain name '{}' (max 253 characters)", domain);
+    }
+    if (domain.find('.') == std::string::npos) {
+        return util::errorf("invalid domain name '{}': must contain at least one dot (e.g., 'example.com')",
+                            domain);
+    }
+    if (domain.front() == '.' || domain.back() == '.') {
+        return util::errorf("invalid domain name '{}': cannot start or end with a dot", domain);
+    }
+    if (domain.find("..") != std::string::npos) {
+        return util::errorf("invalid domain name '{}': cannot contain consecutive dots", domain);
+    }
+    if (domain.find(' ') != std::string::npos) {
+        return util::errorf("invalid domain name '{}': cannot contain spaces", domain);
+    }
+    if (!RE2::FullMatch(domain, hostName)) {
+        return util::errorf(
+            "invalid domain name format '{}' (should be like 'example.com' or 'sub.example.com')", domain);
+    }
+    return {};
+}
+
+util::Error missingGroup(const std::string& groupId, const pb::NetworkGroup::List& groups) {
+    std::string message = fmt::format("network group with ID '{}' does not exist", groupId);
+    if (groups.network_groups().empty()) {
+        message += "\n\nNo network groups available. Create one first using 'network-group create'";
+        return util::Error(message);
+    }
+    message += "\n\nAvailable network groups:";
+    for (const auto& group : groups.network_groups()) {
+        message += fmt::format("\n  - ID: {}, Name: {}", group.id(), group.name());
+    }
+    return util::Error(message);
+}
+
+}  // namespace
+
+util::Status checkNetworkName(std::string_view name) {
+    static const RE2 allowed(R"(^[\p{Han}a-zA-Z0-9!@$_.\-]+$)");
+    if (name.empty()) return util::Error("network name cannot be empty");
+    const std::size_t length = text::runeCount(name);
+    if (length < kMinNameLength || length > kMaxNameLength) {
+        return util::errorf("network name must be 2-16 characters, got {} characters", length);
+    }
+    if (!RE2::FullMatch(name, allowed)) {
+        return util::Error(
+            "network name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are "
+            "allowed");
+    }
+    return {};
+}
+
+util::Status checkRanges(std::string_view list, std::string_view label) {
+    for (const auto& range : splitFilterEmpty(list, ',')) {
+        if (range.find('/') == std::string::npos) {
+            return util::errorf("{} '{}' must be in CIDR format (e.g., 10.0.0.0/8 or 0.0.0.0/0)", label,
+                                range);
+        }
+    }
+    return {};
+}
+
+util::Status checkDomains(std::string_view list) {
+    for (const auto& domain : splitFilterEmpty(list, ',')) {
+        if (auto status = checkDomain(domain); !status.ok()) return status;
+    }
+    return {};
+}
+
+util::Status checkNetworkGroupExists(App& app, const std::string& groupId) {
+    pb::NetworkGroup::ListRequest request;
+    request.set_page(1);
+    request.set_page_size(kGroupLookupPageSize);
+    auto groups =
+        callAuthorized(app, &ManagerClient::NetworkGroupList, request, "failed to get network group list");
+    if (!groups.ok()) return groups.error();
+    for (const auto& group : groups->network_groups()) {
+        if (group.id() == groupId) return {};
+    }
+    return missingGroup(groupId, *groups);
+}
+
+bool isOfferedAlgorithm(std::string_view value, const std::vector<std::string>& names) {
+    RE2::Options options;
+    options.set_case_sensitive(false);
+    options.set_log_errors(false);
+    for (const auto& name : names) {
+        // RE2 folds case by Unicode simple case folding; the quoted name
+        // matches itself and nothing else.
+        const RE2 sameName(RE2::QuoteMeta(name), options);
+        if (sameName.ok() ? RE2::FullMatch(value, sameName) : value == name) return true;
+    }
+    return false;
+}
+
+}  // namespace kova

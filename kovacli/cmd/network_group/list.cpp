@@ -1,0 +1,80 @@
+// kovacli network-group list: one page of groups with their members.
+#include <fmt/ostream.h>
+
+#include "client/call.h"
+#include "cmdutil/id_completion.h"
+#include "cmdutil/json_output.h"
+#include "cmd/network_group/network_group.h"
+#include "cmdutil/paging.h"
+#include "cmdutil/split.h"
+#include "cmdutil/table.h"
+
+namespace kova {
+namespace {
+
+struct NetworkGroupListFlags {
+    PageFlags paging;
+    std::string filter;
+    std::string networks;
+    bool json = false;
+};
+
+// "[lab(id1) office(id2)]", or "N/A" for a group without members.
+std::string membersCell(const pb::NetworkGroup::Info& group) {
+    if (group.networks().empty()) return "N/A";
+    std::vector<std::string> members;
+    for (const auto& network : group.networks()) {
+        members.push_back(fmt::format("{}({})", network.name(), network.id()));
+    }
+    return formatList(members);
+}
+
+util::Status runNetworkGroupList(App& app, const NetworkGroupListFlags& flags) {
+    pb::NetworkGroup::ListRequest request;
+    request.set_page(flags.paging.page);
+    request.set_page_size(flags.paging.pageSize);
+    request.set_filter_name(flags.filter);
+    for (auto& id : splitFilterEmpty(flags.networks, ',')) request.add_networks(id);
+    auto reply =
+        callAuthorized(app, &ManagerClient::NetworkGroupList, request, "failed to get network group list");
+    if (!reply.ok()) return reply.error();
+    auto pages = checkPageRange(flags.paging, reply->total(),
+                                {.noneFound = "network groups", .totalLabel = "Total network groups"});
+    if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
+
+    fmt::print(app.out, "\nTotal Network Groups: {}\n\n", reply->total());
+    Table table(app.out);
+    table.header({"GROUP ID", "GROUP NAME", "NETWORK COUNT", "NETWORKS"});
+    for (const auto& group : reply->network_groups()) {
+        table.row(group.id(), group.name(), group.networks_size(), membersCell(group));
+    }
+    table.flush();
+    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newNetworkGroupListCmd(App& app) {
+    auto flags = std::make_shared<NetworkGroupListFlags>();
+    auto cmd = std::make_unique<cli::Command>("list", "List network group",
+                                              "List network groups with pagination. \nExamples:\n  "
+                                              "network-group list              \t    # List first "
+                                              "page of network groups\n  network-group list --page 2         "
+                                              "  # Get second page\n  network-group list "
+                                              "--filter temp      # Filter by network group name\n  "
+                                              "network-group list --network 12315\t# Filter by "
+                                              "containing network id, seperated by comma");
+    addPageFlags(*cmd, flags->paging);
+    cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by network group name");
+    cmd->flags().stringVar(&flags->networks, "network", "", "",
+                           "Filter by contaning network IDs, separated by comma");
+    cmd->registerFlagCompletion("network", completeNetworkIds(app, Values::commaList));
+    addJSONFlag(*cmd, flags->json);
+    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkGroupList(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,194 @@
+// kovacli user create-batch: many users at once. The Manager generates their
+// passwords and returns them once; the result file is their only copy, so
+// it never replaces another file and falls back to the token store's
+// directory when the working directory cannot take it.
+#include <fcntl.h>
+#include <fmt/ostream.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include "cmdutil/id_completion.h"
+#include "cmd/user/user.h"
+#include "cmd/user/helpers.h"
+#include "util/file.h"
+#include "util/json_string.h"
+
+namespace kova {
+namespace {
+
+struct UserCreateBatchFlags {
+    std::string usernamePrefix;
+    int32_t count = 0;
+    std::string groupName;
+    std::string accountType;
+    int64_t expireTime = 0;
+    int32_t deviceLimit = 0;
+    bool enforcedMfa = false;
+};
+
+using CreatedUsers = google::protobuf::RepeatedPtrField<pb::User::CreateResult::Info>;
+
+util::Status checkCreateBatch(const UserCreateBatchFlags& flags) {
+    if (auto st = validateUsername(flags.usernamePrefix, "username prefix"); !st.ok()) return st;
+    if (!isRegularAccountType(flags.accountType)) {
+        return util::errorf("invalid account type '{}'. Must be one of: 'regularUser', 'shortTermUser'",
+                            flags.accountType);
+    }
+    if (flags.expireTime != 0 && expiresInThePast(flags.expireTime)) return pastExpireError();
+    if (flags.count <= 0) return util::Error("count must be greater than 0");
+    return {};
+}
+
+// A JSON array of {"username", "password"} objects, two-space indent, keys
+// with empty values left out, no final newline.
+std::string encodeBatchUsers(const CreatedUsers& users) {
+    std::string out = "[";
+    for (int i = 0; i < users.size(); ++i) {
+        out += i == 0 ? "\n  {" : ",\n  {";
+        std::vector<std::pair<const char*, const std::string*>> fields;
+        if (!users[i].username().empty()) fields.emplace_back("username", &users[i].username());
+        if (!users[i].password().empty()) fields.emplace_back("password", &users[i].password());
+        for (size_t k = 0; k < fields.size(); ++k) {
+            out += k == 0 ? "\n    " : ",\n    ";
+            util::appendJsonString(out, fields[k].first);
+            out += ": ";
+            util::appendJsonString(out, *fields[k].second);
+        }
+        out += fields.empty() ? "}" : "\n  }";
+    }
+    out += "\n]";
+    return out;
+}
+
+// Local date and time as in user_batch_2025-01-31_09-05-07.txt.
+std::string batchStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    return stamp;
+}
+
+util::Status writeAndClose(int fd, const std::string& path, std::string_view content) {
+    // Whatever the umask, the owner can read the file and nobody else can.
+    std::string_view failedOp = ::fchmod(fd, 0600) == 0 ? "" : "chmod";
+    while (failedOp.empty() && !content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failedOp = "write";
+        else content.remove_prefix(static_cast<size_t>(n));
+    }
+    const int err = errno;
+    if (::close(fd) != 0 && failedOp.empty()) return util::osError("close", path, errno);
+    if (!failedOp.empty()) return util::osError(failedOp, path, err);
+    return {};
+}
+
+// Creates a new result file in dir; a taken name gets "_2", "_3", ...
+// before ".txt" (two batches in the same second). Returns its path.
+util::Result<std::string> createBatchFile(const std::string& dir, const std::string& stamp,
+                                          std::string_view content) {
+    for (int copy = 1;; ++copy) {
+        const std::string suffix = copy == 1 ? "" : fmt::format("_{}", copy);
+        const std::string path = util::cleanPath(fmt::format("{}/user_batch_{}{}.txt", dir, stamp, suffix));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return util::osError("open", path, errno);
+        if (auto st = writeAndClose(fd, path, content); !st.ok()) {
+            ::unlink(path.c_str());  // a half-written file is no use to anyone
+            return st.error();
+        }
+        return path;
+    }
+}
+
+util::Result<std::string> writeInWorkingDirectory(const std::string& stamp, std::string_view content) {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+        return util::errorf("failed to get working directory: getcwd: {}", std::strerror(errno));
+    }
+    return createBatchFile(cwd, stamp, content);
+}
+
+// The token store's directory, created as for the tokens.
+util::Result<std::string> tokenStoreDirectory(const TokenStore& tokens) {
+    auto dir = tokens.directory();
+    if (!dir.ok()) return dir.error();
+    if (auto st = util::makeDirs(*dir, 0755); !st.ok()) {
+        return util::errorf("failed to create config directory: {}", st.error());
+    }
+    return *dir;
+}
+
+util::Result<std::string> saveBatchFile(App& app, std::string_view content) {
+    const std::string stamp = batchStamp();
+    auto saved = writeInWorkingDirectory(stamp, content);
+    if (saved.ok()) return saved;
+    auto bothFailed = [&](const util::Error& fallbackError) {
+        return util::errorf("failed to write user batch info to file: {}; {}", saved.error(), fallbackError);
+    };
+    auto dir = tokenStoreDirectory(app.tokens);
+    if (!dir.ok()) return bothFailed(dir.error());
+    fmt::print(app.out, "Could not write the file in the working directory ({}); writing it to {} instead\n",
+               saved.error(), *dir);
+    auto fallback = createBatchFile(*dir, stamp, content);
+    if (!fallback.ok()) return bothFailed(fallback.error());
+    return fallback;
+}
+
+util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
+    pb::User::CreateBatch request;
+    request.set_user_prefix(flags.usernamePrefix);
+    request.set_user_total(flags.count);
+    request.set_expire_at(flags.expireTime);
+    request.set_user_group(flags.groupName);
+    request.set_account_type(flags.accountType);
+    request.set_device_limit(flags.deviceLimit);
+    request.set_enforced_mfa(flags.enforcedMfa);
+    auto reply = callAuthorized(app, &ManagerClient::UserCreateInBatch, request, "batch creation failed");
+    if (!reply.ok()) return reply.error();
+    if (reply->users().empty()) {
+        return util::Error("all users failed to create, please check the user group name if it exists");
+    }
+
+    fmt::print(app.out, "Successfully created {} users with prefix '{}'\n", reply->users().size(),
+               flags.usernamePrefix);
+    fmt::print(app.out, "Writing batch-created user file...\n");
+    auto path = saveBatchFile(app, encodeBatchUsers(reply->users()));
+    if (!path.ok()) return path.error();
+    fmt::print(app.out, "Successfully exported user batch info to file: {}\n", *path);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newUserCreateBatchCmd(App& app) {
+    auto flags = std::make_shared<UserCreateBatchFlags>();
+    auto cmd = std::make_unique<cli::Command>("create-batch", "Batch create users",
+                                              "Create multiple users with specified prefix and settings");
+    auto& f = cmd->flags();
+    f.stringVar(&flags->usernamePrefix, "username", "u", "", "Username prefix for batch creation");
+    f.int32Var(&flags->count, "count", "c", 0, "Number of users to create");
+    f.stringVar(&flags->groupName, "group-name", "g", "", "User group name to join");
+    cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
+    f.stringVar(&flags->accountType, "account-type", "t", std::string(kRegularUser),
+                "Account type (regularUser, shortTermUser)");
+    f.int64Var(&flags->expireTime, "expire", "", 0, "Expiration date (in UNIX second)");
+    f.int32Var(&flags->deviceLimit, "device-limit", "", 3, "Device limit");
+    f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
+    f.markRequired("username");
+    f.markRequired("count");
+    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkCreateBatch(*flags); };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserCreateBatch(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

@@ -1,0 +1,72 @@
+// Rules and pieces shared by the user commands: the username rule, the
+// account-type words, the expire-time checks and the two user listings.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "client/call.h"
+#include "cmdutil/paging.h"
+#include "util/error.h"
+
+namespace kova {
+
+// Account types of regular users, sent unchanged and compared byte for byte.
+inline constexpr std::string_view kRegularUser = "regularUser";
+inline constexpr std::string_view kShortTermUser = "shortTermUser";
+// Account types of administrators.
+inline constexpr std::string_view kNetworkAdmin = "networkAdmin";
+inline constexpr std::string_view kServiceAdmin = "serviceAdmin";
+
+bool isRegularAccountType(std::string_view type);
+
+// The tail of the help of the commands that set a password.
+inline constexpr std::string_view kPasswordPolicyHelp =
+    "Password Policy:\n"
+    "  - Length: 8-128 characters\n"
+    "  - Must contain at least one letter (a-zA-Z)\n"
+    "  - Must contain at least one number (0-9)\n"
+    "  - Must contain at least one special character: !, [, ], @, #, *, &, $, _, ., -";
+
+// 2 to 16 characters (code points) of ASCII letters, digits and ! @ $ _ . -.
+// subject names the value in the messages: "username", "username prefix".
+util::Status validateUsername(std::string_view username, std::string_view subject);
+
+// An expire time (seconds since the epoch) that lies before the present.
+bool expiresInThePast(int64_t expireAt);
+
+// "invalid expire time format. Please use UNIX second", the refusal of an
+// expire time in the past.
+util::Error pastExpireError();
+
+// The request fields both user listings fill the same way.
+pb::User::ListRequest newUserListRequest(const PageFlags& paging, const std::string& filter,
+                                         const std::string& status);
+
+// "\nFiltered <Noun>: %d | Total <Noun>: %d | Active <Noun>: %d | Online <Noun>: %d\n\n";
+// a reply without base_info counts as zero.
+void printUserListSummary(std::ostream& out, std::string_view noun, const pb::User::List& reply);
+
+// The authorised-call pattern, except that a failed call's status comes back
+// untranslated: some commands look at the Manager's raw words first. The
+// error is the token store's.
+template <typename Req, typename Resp>
+util::Result<grpc::Status> callAuthorizedForStatus(App& app, Method<Req, Resp> method, const Req& request,
+                                                   Resp& reply) {
+    auto tokens = app.tokens.load();
+    if (!tokens.ok()) return tokens.error();
+    grpc::ClientContext context;
+    if (grpc::Status refused = setAuthorization(context, tokens->accessToken); !refused.ok()) return refused;
+    return (app.client.*method)(&context, request, &reply);
+}
+
+// Whether the failed call's status text names any of markers; the Manager
+// words password-policy refusals this way.
+bool statusMentions(const grpc::Status& status, std::initializer_list<std::string_view> markers);
+
+}  // namespace kova

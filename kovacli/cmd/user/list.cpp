@@ -1,0 +1,83 @@
+// kovacli user list: regular and short-term users, page by page.
+#include <fmt/ostream.h>
+
+#include "cmdutil/id_completion.h"
+#include "cmdutil/json_output.h"
+#include "cmdutil/split.h"
+#include "cmdutil/table.h"
+#include "cmd/user/user.h"
+#include "cmd/user/helpers.h"
+
+namespace kova {
+namespace {
+
+struct UserListFlags {
+    PageFlags paging;
+    std::string filter;
+    std::string userType;
+    std::string userGroupName;
+    std::string status;
+    bool json = false;
+};
+
+util::Status checkListUser(const UserListFlags& flags) {
+    if (auto st = checkPageFlags(flags.paging); !st.ok()) return st;
+    if (!flags.userType.empty() && !isRegularAccountType(flags.userType)) {
+        return util::errorf("invalid user type '{}'. Must be one of: 'regularUser', 'shortTermUser'",
+                            flags.userType);
+    }
+    return {};
+}
+
+util::Status runUserList(App& app, const UserListFlags& flags) {
+    pb::User::ListRequest request = newUserListRequest(flags.paging, flags.filter, flags.status);
+    // --type narrows the listing to one account type, like the other filters.
+    if (!flags.userType.empty()) {
+        request.add_account_type(flags.userType);
+    } else {
+        request.add_account_type(std::string(kRegularUser));
+        request.add_account_type(std::string(kShortTermUser));
+    }
+    if (!flags.userGroupName.empty()) request.add_user_groups(flags.userGroupName);
+    auto reply = callAuthorized(app, &ManagerClient::RegularUserList, request, "failed to get user list");
+    if (!reply.ok()) return reply.error();
+    auto pages = checkPageRange(flags.paging, reply->total(), {"users", "Filtered users"});
+    if (!pages.ok()) return pages.error();
+    if (flags.json) return printJSON(app, *reply);
+
+    printUserListSummary(app.out, "Users", *reply);
+    Table table(app.out);
+    table.header({"USERNAME", "GROUP", "STATUS", "TYPE", "DEVICECOUNT", "EXPIRE TIME", "ENFORCEDMFA"});
+    for (const auto& user : reply->users()) {
+        table.row(user.username(), formatList(user.user_group()), user.user_status(), user.account_type(),
+                  user.device_num(), user.expire_at(), user.enforced_mfa());
+    }
+    table.flush();
+    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newUserListCmd(App& app) {
+    auto flags = std::make_shared<UserListFlags>();
+    auto cmd = std::make_unique<cli::Command>("list", "List users",
+                                              "List users with pagination. \n"
+                                              "Examples:\n"
+                                              "  user list                    # List first page of users\n"
+                                              "  user list --page 2          # Get second page\n"
+                                              "  user list --filter john     # Filter by username\n"
+                                              "  user list --type regular    # Filter by user type");
+    addPageFlags(*cmd, flags->paging);
+    cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by username");
+    cmd->flags().stringVar(&flags->userType, "type", "", "", "Filter by user type");
+    cmd->flags().stringVar(&flags->userGroupName, "group-name", "", "", "Filter by user group name");
+    cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
+    cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
+    addJSONFlag(*cmd, flags->json);
+    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListUser(*flags); };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserList(app, *flags); };
+    return cmd;
+}
+
+}  // namespace kova

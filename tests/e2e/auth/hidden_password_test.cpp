@@ -1,0 +1,186 @@
+// auth retrieve-pwd at a real terminal: the new password never shows, codes
+// do, and the terminal gets its echo back however the command ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "cli_case.h"
+
+namespace e2e {
+namespace {
+
+// kovacli running on a pseudo-terminal; the test types on the other side.
+class TerminalSession {
+public:
+    TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& home,
+                    const std::string& managerAddress) {
+        // Everything the child needs is prepared before the fork: the test
+        // process has threads, so the child may only exec.
+        std::vector<std::string> words = {kovacliPath()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::string homeVar = "HOME=" + home.string(), pathVar = "PATH=/usr/bin:/bin", tzVar = "TZ=UTC";
+        std::string addressVar = "KOVACLI_MANAGER_ADDRESS=" + managerAddress;
+        char* envp[] = {homeVar.data(), pathVar.data(), tzVar.data(), addressVar.data(), nullptr};
+
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            execve(argv[0], argv.data(), envp);
+            _exit(127);
+        }
+        // Holding the terminal open lets the test look at its settings after
+        // the child is gone.
+        if (pid_ > 0) terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    }
+    ~TerminalSession() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (terminal_ >= 0) close(terminal_);
+        if (master_ >= 0) close(master_);
+    }
+
+    bool started() const { return pid_ > 0 && terminal_ >= 0; }
+
+    // Reads the screen until text shows up after what earlier calls found;
+    // gives up after half a minute of silence.
+    bool waitFor(const std::string& text) {
+        for (;;) {
+            if (auto at = screen_.find(text, searchFrom_); at != std::string::npos) {
+                searchFrom_ = at + text.size();
+                return true;
+            }
+            if (!readSome(30'000)) return false;
+        }
+    }
+
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+
+    // Waits for the child to end and collects what is left on the screen.
+    int waitExit() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exited_ = true;
+        while (readSome(0)) {
+        }
+        return status;
+    }
+
+    bool echoes() const {
+        termios settings{};
+        return tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    }
+
+    // Everything shown so far, with the terminal's carriage returns removed.
+    const std::string& screen() const { return screen_; }
+
+private:
+    bool readSome(int timeoutMs) {
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, timeoutMs) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\r') screen_ += buffer[i];
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1, terminal_ = -1;
+    bool exited_ = false;
+    std::string screen_;
+    std::size_t searchFrom_ = 0;
+};
+
+class AuthHiddenPasswordTest : public CliTest {};
+
+const std::vector<std::string> kRetrieve = {"auth", "retrieve-pwd", "-e", "admin@example.com"};
+constexpr const char* kCodePrompt = "Enter verification code received in email (or 'quit' to cancel): ";
+constexpr const char* kPasswordPrompt = "Enter new password (or 'quit' to cancel): ";
+
+TEST_F(AuthHiddenPasswordTest, PasswordIsNotEchoedButTheCodeIs) {
+    fake::FakeManager manager;
+    ASSERT_TRUE(manager.started());
+    manager.script("AuthSendCodeToEmail", fake::Reply::ok());
+    manager.script("AuthRetrievePassword", fake::Reply::ok());
+
+    TerminalSession session(kRetrieve, home(), manager.address());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor(kCodePrompt)) << session.screen();
+    session.type("246810\n");
+    ASSERT_TRUE(session.waitFor("246810\n")) << session.screen();  // codes show as typed
+    ASSERT_TRUE(session.waitFor(kPasswordPrompt)) << session.screen();
+    session.type("weakpassword\n");
+    // Only the line feed shows, so the next line starts where it should.
+    ASSERT_TRUE(session.waitFor("\nPassword must contain at least one letter")) << session.screen();
+    ASSERT_TRUE(session.waitFor(kPasswordPrompt)) << session.screen();
+    session.type("Good#Pass1\n");
+    ASSERT_TRUE(session.waitFor("\n\nSuccessfully reset password for email 'admin@example.com'\n"))
+        << session.screen();
+
+    const int status = session.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(session.screen().find("weakpassword"), std::string::npos) << session.screen();
+    EXPECT_EQ(session.screen().find("Good#Pass1"), std::string::npos) << session.screen();
+    EXPECT_TRUE(session.echoes());
+
+    const auto calls = manager.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    std::string difference;
+    EXPECT_TRUE(fake::FakeManager::sameRequest(
+        "AuthRetrievePassword",
+        R"({"username":"admin@example.com","email_code":"246810","new_password":"Good#Pass1"})", calls[1].json,
+        &difference))
+        << difference;
+}
+
+TEST_F(AuthHiddenPasswordTest, EchoComesBackWhenTheCommandEnds) {
+    struct Row {
+        const char* name;
+        std::string keys;  // typed at the password prompt
+        bool interrupted;
+    };
+    const Row rows[] = {
+        {"Ctrl-C", "\x03", true},
+        {"quit", "quit\n", false},
+        {"end of input", "\x04", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake::FakeManager manager;
+        ASSERT_TRUE(manager.started());
+        manager.script("AuthSendCodeToEmail", fake::Reply::ok());
+
+        TerminalSession session(kRetrieve, home(), manager.address());
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.waitFor(kCodePrompt)) << session.screen();
+        session.type("1\n");
+        ASSERT_TRUE(session.waitFor(kPasswordPrompt)) << session.screen();
+        EXPECT_FALSE(session.echoes());
+        session.type(row.keys);
+
+        const int status = session.waitExit();
+        if (row.interrupted) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        }
+        EXPECT_TRUE(session.echoes());
+        EXPECT_EQ(manager.calls().size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,82 @@
+// A stand-in Manager for tests: a gRPC server of every KovaManager method on
+// a free loopback port whose replies are scripted per method and which records
+// each request with its metadata. Requests and replies are written in the
+// protobuf JSON mapping, so no per-method code is needed.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// One scripted answer: a reply message as JSON, or an error status.
+struct Reply {
+    std::string json = "{}";
+    grpc::StatusCode code = grpc::StatusCode::OK;
+    std::string message;
+
+    static Reply ok(std::string json = "{}") { return Reply{std::move(json), grpc::StatusCode::OK, ""}; }
+    static Reply error(grpc::StatusCode code, std::string message) { return Reply{"", code, std::move(message)}; }
+    // A reply sent as these exact bytes, for what JSON cannot express (a
+    // string field that is not valid UTF-8).
+    static Reply wire(std::string bytes) { return Reply{"", grpc::StatusCode::OK, "", std::move(bytes)}; }
+
+    std::optional<std::string> wireBytes;  // set: sent instead of json
+};
+
+struct RecordedCall {
+    std::string method;  // short name, e.g. "NetworkList"
+    std::string json;    // the request in JSON, schema field names
+    std::multimap<std::string, std::string> metadata;
+
+    // The "authorization" value, or nullopt when the pair was not sent.
+    std::optional<std::string> authorization() const;
+};
+
+class FakeManager {
+public:
+    // Port 0 picks a free port; address() tells which.
+    explicit FakeManager(const std::string& address = "localhost:0");
+    ~FakeManager();
+    FakeManager(const FakeManager&) = delete;
+    FakeManager& operator=(const FakeManager&) = delete;
+
+    bool started() const { return server_ != nullptr; }
+    // host:port of the listening server, for KOVACLI_MANAGER_ADDRESS.
+    const std::string& address() const { return address_; }
+
+    // Queues a reply for method; the last queued reply keeps answering.
+    // Unscripted methods answer UNIMPLEMENTED.
+    void script(const std::string& method, Reply reply);
+    std::vector<RecordedCall> calls() const;
+
+    // Whether json parses as the request type of method and equals request.
+    static bool sameRequest(const std::string& method, const std::string& expectedJson,
+                            const std::string& actualJson, std::string* difference);
+
+private:
+    class Service;
+    Reply answer(const std::string& method);
+    void record(RecordedCall call);
+
+    std::unique_ptr<Service> service_;
+    std::unique_ptr<grpc::Server> server_;
+    std::string address_;
+    mutable std::mutex mu_;
+    std::map<std::string, std::deque<Reply>> replies_;
+    std::vector<RecordedCall> calls_;
+};
+
+// "localhost:<port>" where no Manager will ever answer: the port is held by
+// this process, bound but not listening, on both loopback addresses, so a
+// connection is refused at once and no other program can take the port.
+const std::string& absentManagerAddress();
+
+}  // namespace fake
