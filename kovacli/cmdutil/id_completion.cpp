@@ -9,7 +9,7 @@
 
 #include "client/call.h"
 #include "cmdutil/split.h"
-#include "cmd/user/helpers.h"
+#include "cmdutil/account_types.h"
 
 namespace kova {
 namespace {
@@ -77,7 +77,7 @@ Req firstPage() {
 }
 
 pb::User::ListRequest firstPageOfUsers(std::initializer_list<std::string_view> accountTypes) {
-    pb::User::ListRequest request = newUserListRequest({.page = 1, .pageSize = kFirstPageSize}, "", "");
+    auto request = firstPage<pb::User::ListRequest>();
     for (std::string_view type : accountTypes) request.add_account_type(std::string(type));
     return request;
 }

@@ -2,13 +2,13 @@
 // their local check, the page count, the out-of-range refusals and the
 // closing page line.
 //
-//   addPageFlags(*cmd, flags->paging);
-//   cmd->preRun = [flags](auto&, auto&) { return checkPageFlags(flags->paging); };
-//   ...call the Manager...
-//   auto pages = checkPageRange(flags.paging, reply.total(), {"networks", "Total networks"});
-//   if (!pages.ok()) return pages.error();
-//   ...print the table...
-//   printPageLine(app.out, reply.page(), *pages, reply.page_size());
+//   addPageFlags(*cmd, flags->paging);  // after the command's own preRun, if any
+//   ...
+//   auto page = fetchPage(app, flags.paging, request, &ManagerClient::NetworkList,
+//                         "failed to get network list", {.totalLabel = "Total networks"});
+//   if (!page.ok()) return page.error();
+//   ...print the table of page->reply...
+//   printPageLine(app.out, *page);
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "cli/command.h"
+#include "client/call.h"
 #include "util/error.h"
 
 namespace kova {
@@ -31,7 +32,9 @@ struct PageFlagUsage {
     std::string_view pageSize = "Items per page";
 };
 
-// Declares --page (default 1) and --page-size (default 50) bound to flags.
+// Declares --page (default 1) and --page-size (default 50) bound to flags,
+// and checks them (checkPageFlags) before the command's own pre-run step:
+// call it after setting cmd.preRun.
 void addPageFlags(cli::Command& cmd, PageFlags& flags, const PageFlagUsage& usage = {});
 
 // Pre-run check: both numbers must be at least 1, the page tested first.
@@ -55,5 +58,33 @@ util::Result<uint64_t> checkPageRange(const PageFlags& flags, uint64_t total, co
 
 // "\nPage %d of %d (Page Size: %d)\n", closing every listing.
 void printPageLine(std::ostream& out, uint64_t page, uint64_t pages, uint64_t pageSize);
+
+// One page of a listing as the Manager sent it, with the page count.
+template <typename Resp>
+struct Page {
+    Resp reply;
+    uint64_t pages = 0;
+};
+
+// Asks for the page the flags name (the request's page and page_size are
+// set from them) on the stored access token, then refuses a page past the
+// end (checkPageRange on the reply's total).
+template <typename Req, typename Resp>
+util::Result<Page<Resp>> fetchPage(App& app, const PageFlags& flags, Req request, Method<Req, Resp> method,
+                                   std::string_view failure, const PageWords& words) {
+    request.set_page(flags.page);
+    request.set_page_size(flags.pageSize);
+    auto reply = callAuthorized(app, method, request, failure);
+    if (!reply.ok()) return reply.error();
+    auto pages = checkPageRange(flags, reply->total(), words);
+    if (!pages.ok()) return pages.error();
+    return Page<Resp>{std::move(*reply), *pages};
+}
+
+// The page line of a fetched page, with the page and size the Manager sent.
+template <typename Resp>
+void printPageLine(std::ostream& out, const Page<Resp>& page) {
+    printPageLine(out, page.reply.page(), page.pages, page.reply.page_size());
+}
 
 }  // namespace kova

@@ -70,14 +70,13 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
         "\t\tevent types, risk levels or timespan. Default page = 1, pagesize = 50, all filter = 'all'.\n"
         "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp (milliseconds).\n"
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
-    addPageFlags(*cmd, flags->paging, {.page = "page number", .pageSize = "logs per page"});
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
     addJSONFlag(*cmd, flags->json, "print the Manager's reply (the page of log entries) as JSON");
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
-        if (util::Status status = checkPageFlags(flags->paging); !status.ok()) return status;
         return checkLogFilters(noticeOut(app, flags->json), flags->filters);
     };
+    addPageFlags(*cmd, flags->paging, {.page = "page number", .pageSize = "logs per page"});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditLog(app, *flags); };
     return cmd;
 }

@@ -1,39 +1,23 @@
-// kovacli auth unbind-email: removes the address bound to an account.
-#include <fmt/ostream.h>
-
+// kovacli auth unbind-email: removes the address bound to an account. Only
+// the account is named; the Manager knows which address it has.
 #include "cmd/auth/auth.h"
-#include "cmd/auth/helpers.h"
-#include "client/call.h"
 #include "cmdutil/id_completion.h"
+#include "cmdutil/one_value_cmd.h"
 
 namespace kova {
-namespace {
-
-struct AuthUnbindEmailFlags {
-    std::string username;
-};
-
-util::Status runAuthUnbindEmail(App& app, const AuthUnbindEmailFlags& flags) {
-    // Only the account is named; the Manager knows which address it has.
-    pb::Auth::UnbindEmail request;
-    request.set_username(flags.username);
-    auto done = callAuthorized(app, &ManagerClient::AuthUnbindEmail, request, "auth unbind email failed");
-    if (!done.ok()) return done.error();
-    fmt::print(app.out, "Successfully unbind email from user {}\n", flags.username);
-    return {};
-}
-
-}  // namespace
 
 std::unique_ptr<cli::Command> newAuthUnbindEmailCmd(App& app) {
-    auto flags = std::make_shared<AuthUnbindEmailFlags>();
-    auto cmd =
-        std::make_unique<cli::Command>("unbind-email", "Unbind email from user account",
-                                       "Unbind email from the specified user account. Only username is required.");
-    addUsernameFlag(*cmd, flags->username, "Username to unbind email");
-    cmd->registerFlagCompletion("username", completeAdminUsernames(app));
-    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthUnbindEmail(app, *flags); };
-    return cmd;
+    return newOneValueCmd(
+        app,
+        {.use = "unbind-email",
+         .shortText = "Unbind email from user account",
+         .longText = "Unbind email from the specified user account. Only username is required.",
+         .flag = {"username", "u", "Username to unbind email"},
+         .failure = "auth unbind email failed",
+         .success = "Successfully unbind email from user {}\n"},
+        &ManagerClient::AuthUnbindEmail,
+        [](pb::Auth::UnbindEmail& request, const std::string& value) { request.set_username(value); },
+        completeAdminUsernames(app));
 }
 
 }  // namespace kova

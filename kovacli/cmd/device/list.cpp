@@ -37,7 +37,8 @@ util::Status runDeviceList(App& app, const DeviceListFlags& flags) {
 
 std::unique_ptr<cli::Command> newDeviceListCmd(App& app) {
     auto flags = std::make_shared<DeviceListFlags>();
-    auto cmd = std::make_unique<cli::Command>("list", "Get device list", "Get device list based on input username");
+    auto cmd =
+        std::make_unique<cli::Command>("list", "Get device list", "Get device list based on input username");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get device list");
     cmd->flags().markRequired("username");
     cmd->registerFlagCompletion("username", completeUsernames(app));

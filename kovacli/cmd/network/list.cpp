@@ -2,9 +2,9 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/network/network.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
-#include "cmd/network/network.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"
@@ -28,22 +28,19 @@ std::string joinedOr(const Strings& items, std::string_view none) {
 
 util::Status runNetworkList(App& app, const NetworkListFlags& flags) {
     pb::Network::ListRequest request;
-    request.set_page(flags.paging.page);
-    request.set_page_size(flags.paging.pageSize);
     request.set_filter_name(flags.filter);
     for (auto& group : splitFilterEmpty(flags.networkGroup, ',')) request.add_network_groups(group);
-    auto reply = callAuthorized(app, &ManagerClient::NetworkList, request, "failed to get network list");
-    if (!reply.ok()) return reply.error();
-    auto pages =
-        checkPageRange(flags.paging, reply->total(), {.noneFound = "", .totalLabel = "Total networks"});
-    if (!pages.ok()) return pages.error();
-    if (flags.json) return printJSON(app, *reply);
+    auto page = fetchPage(app, flags.paging, request, &ManagerClient::NetworkList,
+                          "failed to get network list", {.noneFound = "", .totalLabel = "Total networks"});
+    if (!page.ok()) return page.error();
+    const auto& reply = page->reply;
+    if (flags.json) return printJSON(app, reply);
 
-    fmt::print(app.out, "\nTotal Networks: {}\n\n", reply->total());
+    fmt::print(app.out, "\nTotal Networks: {}\n\n", reply.total());
     Table table(app.out);
     table.header({"ID", "NAME", "ROUTED NETWORKS", "GROUP", "SERVICE NODES", "ENCRYPTION", "OBFUSCATION",
                   "DNS SERVERS", "DOMAINS"});
-    for (const auto& network : reply->networks()) {
+    for (const auto& network : reply.networks()) {
         table.row(network.id(), network.name(), joinedOr(network.routed_networks(), ""),
                   network.network_group_name().empty() ? "N/A" : network.network_group_name(),
                   fmt::format("{}/{}", network.avail_service_num(), network.total_service_num()),
@@ -51,7 +48,7 @@ util::Status runNetworkList(App& app, const NetworkListFlags& flags) {
                   joinedOr(network.name_servers(), "N/A"), joinedOr(network.domains(), "N/A"));
     }
     table.flush();
-    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    printPageLine(app.out, *page);
     return {};
 }
 
@@ -64,13 +61,12 @@ std::unique_ptr<cli::Command> newNetworkListCmd(App& app) {
         "List all networks with pagination. \nExamples:\n  network list              \t # List first page of "
         "networks\n  network list --page 2          # Get second page\n  network list --filter temp     # "
         "Filter by network name");
-    addPageFlags(*cmd, flags->paging);
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by network name");
     cmd->flags().stringVar(&flags->networkGroup, "network-group", "", "",
                            "Filter by network group ids, separated by comma");
     cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
     addJSONFlag(*cmd, flags->json);
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
+    addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkList(app, *flags); };
     return cmd;
 }

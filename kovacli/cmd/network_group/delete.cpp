@@ -1,38 +1,22 @@
 // kovacli network-group delete: removes one group by its ID.
-#include <fmt/ostream.h>
-
-#include "client/call.h"
-#include "cmdutil/id_completion.h"
 #include "cmd/network_group/network_group.h"
+#include "cmdutil/id_completion.h"
+#include "cmdutil/one_value_cmd.h"
 
 namespace kova {
-namespace {
-
-struct NetworkGroupDeleteFlags {
-    std::string groupId;
-};
-
-util::Status runNetworkGroupDelete(App& app, const NetworkGroupDeleteFlags& flags) {
-    pb::NetworkGroup::Id request;
-    request.set_id(flags.groupId);
-    auto deleted =
-        callAuthorized(app, &ManagerClient::NetworkGroupDelete, request, "network group delete failed");
-    if (!deleted.ok()) return deleted.error();
-    fmt::print(app.out, "Successfully deleted Network group '{}'\n", flags.groupId);
-    return {};
-}
-
-}  // namespace
 
 std::unique_ptr<cli::Command> newNetworkGroupDeleteCmd(App& app) {
-    auto flags = std::make_shared<NetworkGroupDeleteFlags>();
-    auto cmd = std::make_unique<cli::Command>("delete", "delete Network group",
-                                              "delete existing Network group based on Network group ID");
-    cmd->flags().stringVar(&flags->groupId, "id", "i", "", "Network group ID to be deleted");
-    cmd->flags().markRequired("id");
-    cmd->registerFlagCompletion("id", completeNetworkGroupIds(app));
-    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkGroupDelete(app, *flags); };
-    return cmd;
+    return newOneValueCmd(
+        app,
+        {.use = "delete",
+         .shortText = "delete Network group",
+         .longText = "delete existing Network group based on Network group ID",
+         .flag = {"id", "i", "Network group ID to be deleted"},
+         .failure = "network group delete failed",
+         .success = "Successfully deleted Network group '{}'\n"},
+        &ManagerClient::NetworkGroupDelete,
+        [](pb::NetworkGroup::Id& request, const std::string& value) { request.set_id(value); },
+        completeNetworkGroupIds(app));
 }
 
 }  // namespace kova

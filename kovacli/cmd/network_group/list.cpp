@@ -2,9 +2,9 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/network_group/network_group.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
-#include "cmd/network_group/network_group.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"
@@ -31,26 +31,23 @@ std::string membersCell(const pb::NetworkGroup::Info& group) {
 
 util::Status runNetworkGroupList(App& app, const NetworkGroupListFlags& flags) {
     pb::NetworkGroup::ListRequest request;
-    request.set_page(flags.paging.page);
-    request.set_page_size(flags.paging.pageSize);
     request.set_filter_name(flags.filter);
     for (auto& id : splitFilterEmpty(flags.networks, ',')) request.add_networks(id);
-    auto reply =
-        callAuthorized(app, &ManagerClient::NetworkGroupList, request, "failed to get network group list");
-    if (!reply.ok()) return reply.error();
-    auto pages = checkPageRange(flags.paging, reply->total(),
-                                {.noneFound = "network groups", .totalLabel = "Total network groups"});
-    if (!pages.ok()) return pages.error();
-    if (flags.json) return printJSON(app, *reply);
+    auto page = fetchPage(app, flags.paging, request, &ManagerClient::NetworkGroupList,
+                          "failed to get network group list",
+                          {.noneFound = "network groups", .totalLabel = "Total network groups"});
+    if (!page.ok()) return page.error();
+    const auto& reply = page->reply;
+    if (flags.json) return printJSON(app, reply);
 
-    fmt::print(app.out, "\nTotal Network Groups: {}\n\n", reply->total());
+    fmt::print(app.out, "\nTotal Network Groups: {}\n\n", reply.total());
     Table table(app.out);
     table.header({"GROUP ID", "GROUP NAME", "NETWORK COUNT", "NETWORKS"});
-    for (const auto& group : reply->network_groups()) {
+    for (const auto& group : reply.network_groups()) {
         table.row(group.id(), group.name(), group.networks_size(), membersCell(group));
     }
     table.flush();
-    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    printPageLine(app.out, *page);
     return {};
 }
 
@@ -66,13 +63,12 @@ std::unique_ptr<cli::Command> newNetworkGroupListCmd(App& app) {
                                               "--filter temp      # Filter by network group name\n  "
                                               "network-group list --network 12315\t# Filter by "
                                               "containing network id, seperated by comma");
-    addPageFlags(*cmd, flags->paging);
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by network group name");
     cmd->flags().stringVar(&flags->networks, "network", "", "",
                            "Filter by contaning network IDs, separated by comma");
     cmd->registerFlagCompletion("network", completeNetworkIds(app, Values::commaList));
     addJSONFlag(*cmd, flags->json);
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
+    addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkGroupList(app, *flags); };
     return cmd;
 }

@@ -2,10 +2,10 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/service_node/service_node.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
-#include "cmd/service_node/service_node.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"
 
@@ -35,25 +35,22 @@ void addRow(Table& table, const pb::ServiceNode::Info& node) {
 
 util::Status runServiceNodeList(App& app, const ServiceNodeListFlags& flags) {
     pb::ServiceNode::ListRequest request;
-    request.set_page(flags.paging.page);
-    request.set_page_size(flags.paging.pageSize);
     request.set_filter_name(flags.filter);
     for (auto& status : splitFilterEmpty(flags.nodeStatus, ',')) request.add_node_status(status);
     for (auto& network : splitFilterEmpty(flags.joinedNetworks, ',')) request.add_joined_networks(network);
-    auto reply =
-        callAuthorized(app, &ManagerClient::ServiceNodeList, request, "failed to get service node list");
-    if (!reply.ok()) return reply.error();
-    auto pages = checkPageRange(flags.paging, reply->total(),
-                                {.noneFound = "service nodes", .totalLabel = "Total service nodes"});
-    if (!pages.ok()) return pages.error();
-    if (flags.json) return printJSON(app, *reply);
+    auto page = fetchPage(app, flags.paging, request, &ManagerClient::ServiceNodeList,
+                          "failed to get service node list",
+                          {.noneFound = "service nodes", .totalLabel = "Total service nodes"});
+    if (!page.ok()) return page.error();
+    const auto& reply = page->reply;
+    if (flags.json) return printJSON(app, reply);
 
-    fmt::print(app.out, "\nTotal Service Nodes: {}\n\n", reply->total());
+    fmt::print(app.out, "\nTotal Service Nodes: {}\n\n", reply.total());
     Table table(app.out);
     table.header({"ID", "NAME", "ADDRESS", "PORT RANGE", "JOINED NETWORKS", "STATUS"});
-    for (const auto& node : reply->service_nodes()) addRow(table, node);
+    for (const auto& node : reply.service_nodes()) addRow(table, node);
     table.flush();
-    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    printPageLine(app.out, *page);
     return {};
 }
 
@@ -70,14 +67,13 @@ std::unique_ptr<cli::Command> newServiceNodeListCmd(App& app) {
                                        "temp     # Filter by service node name\n\tservice-node list "
                                        "--filter-network 113664 # Filter by joined "
                                        "network id, separate by comma");
-    addPageFlags(*cmd, flags->paging);
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by service node name");
     cmd->flags().stringVar(&flags->nodeStatus, "status", "", "", "Filter by node status, separated by comma");
     cmd->flags().stringVar(&flags->joinedNetworks, "joined-network", "", "",
                            "Filter by joined network IDs, separated by comma");
     cmd->registerFlagCompletion("joined-network", completeNetworkIds(app, Values::commaList));
     addJSONFlag(*cmd, flags->json);
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
+    addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runServiceNodeList(app, *flags); };
     return cmd;
 }

@@ -1,10 +1,10 @@
 // kovacli user admin-list: administrators, page by page.
 #include <fmt/ostream.h>
 
+#include "cmd/user/helpers.h"
+#include "cmd/user/user.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"
-#include "cmd/user/user.h"
-#include "cmd/user/helpers.h"
 
 namespace kova {
 namespace {
@@ -18,7 +18,6 @@ struct UserAdminListFlags {
 };
 
 util::Status checkListAdmin(const UserAdminListFlags& flags) {
-    if (auto st = checkPageFlags(flags.paging); !st.ok()) return st;
     if (!flags.permission.empty() && flags.permission != kNetworkAdmin && flags.permission != kServiceAdmin) {
         return util::errorf("invalid permission type '{}'. Must be one of: 'networkAdmin', 'serviceAdmin'",
                             flags.permission);
@@ -27,25 +26,26 @@ util::Status checkListAdmin(const UserAdminListFlags& flags) {
 }
 
 util::Status runUserAdminList(App& app, const UserAdminListFlags& flags) {
-    pb::User::ListRequest request = newUserListRequest(flags.paging, flags.filter, flags.status);
+    pb::User::ListRequest request = newUserListRequest(flags.filter, flags.status);
     if (!flags.permission.empty()) {
         request.add_account_type(flags.permission);
     } else {
         request.add_account_type(std::string(kNetworkAdmin));
         request.add_account_type(std::string(kServiceAdmin));
     }
-    auto reply = callAuthorized(app, &ManagerClient::AdminUserList, request, "failed to get admin list");
-    if (!reply.ok()) return reply.error();
-    auto pages = checkPageRange(flags.paging, reply->total(), {"admins", "Filtered admins"});
-    if (!pages.ok()) return pages.error();
-    if (flags.json) return printJSON(app, *reply);
+    auto page = fetchPage(app, flags.paging, request, &ManagerClient::AdminUserList,
+                          "failed to get admin list", {"admins", "Filtered admins"});
+    if (!page.ok()) return page.error();
+    const auto& reply = page->reply;
+    if (flags.json) return printJSON(app, reply);
 
-    printUserListSummary(app.out, "Admins", *reply);
+    printUserListSummary(app.out, "Admins", reply);
     Table table(app.out);
     table.header({"USERNAME", "STATUS", "TYPE"});
-    for (const auto& user : reply->users()) table.row(user.username(), user.user_status(), user.account_type());
+    for (const auto& user : reply.users())
+        table.row(user.username(), user.user_status(), user.account_type());
     table.flush();
-    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    printPageLine(app.out, *page);
     return {};
 }
 
@@ -62,12 +62,12 @@ std::unique_ptr<cli::Command> newUserAdminListCmd(App& app) {
         "  admin list --filter john                 # Filter by admin username\n"
         "  admin list --permission networkAdmin     # Filter by networkAdmin type only\n"
         "  admin list --permission serviceAdmin     # Filter by serviceAdmin type only");
-    addPageFlags(*cmd, flags->paging);
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by admin username");
     cmd->flags().stringVar(&flags->permission, "permission", "", "", "Filter by admin permission type");
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
     addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListAdmin(*flags); };
+    addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserAdminList(app, *flags); };
     return cmd;
 }

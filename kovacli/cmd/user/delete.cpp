@@ -1,36 +1,22 @@
 // kovacli user delete: removes one user account.
-#include <fmt/ostream.h>
-
-#include "client/call.h"
-#include "cmdutil/id_completion.h"
 #include "cmd/user/user.h"
+#include "cmdutil/id_completion.h"
+#include "cmdutil/one_value_cmd.h"
 
 namespace kova {
-namespace {
-
-struct UserDeleteFlags {
-    std::string username;
-};
-
-util::Status runUserDelete(App& app, const UserDeleteFlags& flags) {
-    pb::User::Username request;
-    request.set_username(flags.username);
-    auto reply = callAuthorized(app, &ManagerClient::UserDelete, request, "failed to delete user");
-    if (!reply.ok()) return reply.error();
-    fmt::print(app.out, "Successfully deleted user named {}\n", flags.username);
-    return {};
-}
-
-}  // namespace
 
 std::unique_ptr<cli::Command> newUserDeleteCmd(App& app) {
-    auto flags = std::make_shared<UserDeleteFlags>();
-    auto cmd = std::make_unique<cli::Command>("delete", "Delete user", "Delete user based on username. ");
-    cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to delete");
-    cmd->flags().markRequired("username");
-    cmd->registerFlagCompletion("username", completeUsernames(app));
-    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserDelete(app, *flags); };
-    return cmd;
+    return newOneValueCmd(
+        app,
+        {.use = "delete",
+         .shortText = "Delete user",
+         .longText = "Delete user based on username. ",
+         .flag = {"username", "u", "Username to delete"},
+         .failure = "failed to delete user",
+         .success = "Successfully deleted user named {}\n"},
+        &ManagerClient::UserDelete,
+        [](pb::User::Username& request, const std::string& value) { request.set_username(value); },
+        completeUsernames(app));
 }
 
 }  // namespace kova

@@ -30,11 +30,8 @@ bool expiresInThePast(int64_t expireAt) { return expireAt < static_cast<int64_t>
 
 util::Error pastExpireError() { return util::Error("invalid expire time format. Please use UNIX second"); }
 
-pb::User::ListRequest newUserListRequest(const PageFlags& paging, const std::string& filter,
-                                         const std::string& status) {
+pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status) {
     pb::User::ListRequest request;
-    request.set_page(paging.page);
-    request.set_page_size(paging.pageSize);
     request.set_filter_name(filter);
     if (!status.empty()) request.add_user_status(status);
     return request;

@@ -11,17 +11,11 @@
 #include <string_view>
 
 #include "client/call.h"
+#include "cmdutil/account_types.h"
 #include "cmdutil/paging.h"
 #include "util/error.h"
 
 namespace kova {
-
-// Account types of regular users, sent unchanged and compared byte for byte.
-inline constexpr std::string_view kRegularUser = "regularUser";
-inline constexpr std::string_view kShortTermUser = "shortTermUser";
-// Account types of administrators.
-inline constexpr std::string_view kNetworkAdmin = "networkAdmin";
-inline constexpr std::string_view kServiceAdmin = "serviceAdmin";
 
 bool isRegularAccountType(std::string_view type);
 
@@ -44,9 +38,9 @@ bool expiresInThePast(int64_t expireAt);
 // expire time in the past.
 util::Error pastExpireError();
 
-// The request fields both user listings fill the same way.
-pb::User::ListRequest newUserListRequest(const PageFlags& paging, const std::string& filter,
-                                         const std::string& status);
+// The request fields both user listings fill the same way (fetchPage sets
+// the page).
+pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status);
 
 // "\nFiltered <Noun>: %d | Total <Noun>: %d | Active <Noun>: %d | Online <Noun>: %d\n\n";
 // a reply without base_info counts as zero.

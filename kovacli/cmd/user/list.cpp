@@ -1,12 +1,12 @@
 // kovacli user list: regular and short-term users, page by page.
 #include <fmt/ostream.h>
 
+#include "cmd/user/helpers.h"
+#include "cmd/user/user.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"
-#include "cmd/user/user.h"
-#include "cmd/user/helpers.h"
 
 namespace kova {
 namespace {
@@ -21,7 +21,6 @@ struct UserListFlags {
 };
 
 util::Status checkListUser(const UserListFlags& flags) {
-    if (auto st = checkPageFlags(flags.paging); !st.ok()) return st;
     if (!flags.userType.empty() && !isRegularAccountType(flags.userType)) {
         return util::errorf("invalid user type '{}'. Must be one of: 'regularUser', 'shortTermUser'",
                             flags.userType);
@@ -30,7 +29,7 @@ util::Status checkListUser(const UserListFlags& flags) {
 }
 
 util::Status runUserList(App& app, const UserListFlags& flags) {
-    pb::User::ListRequest request = newUserListRequest(flags.paging, flags.filter, flags.status);
+    pb::User::ListRequest request = newUserListRequest(flags.filter, flags.status);
     // --type narrows the listing to one account type, like the other filters.
     if (!flags.userType.empty()) {
         request.add_account_type(flags.userType);
@@ -39,21 +38,21 @@ util::Status runUserList(App& app, const UserListFlags& flags) {
         request.add_account_type(std::string(kShortTermUser));
     }
     if (!flags.userGroupName.empty()) request.add_user_groups(flags.userGroupName);
-    auto reply = callAuthorized(app, &ManagerClient::RegularUserList, request, "failed to get user list");
-    if (!reply.ok()) return reply.error();
-    auto pages = checkPageRange(flags.paging, reply->total(), {"users", "Filtered users"});
-    if (!pages.ok()) return pages.error();
-    if (flags.json) return printJSON(app, *reply);
+    auto page = fetchPage(app, flags.paging, request, &ManagerClient::RegularUserList,
+                          "failed to get user list", {"users", "Filtered users"});
+    if (!page.ok()) return page.error();
+    const auto& reply = page->reply;
+    if (flags.json) return printJSON(app, reply);
 
-    printUserListSummary(app.out, "Users", *reply);
+    printUserListSummary(app.out, "Users", reply);
     Table table(app.out);
     table.header({"USERNAME", "GROUP", "STATUS", "TYPE", "DEVICECOUNT", "EXPIRE TIME", "ENFORCEDMFA"});
-    for (const auto& user : reply->users()) {
+    for (const auto& user : reply.users()) {
         table.row(user.username(), formatList(user.user_group()), user.user_status(), user.account_type(),
                   user.device_num(), user.expire_at(), user.enforced_mfa());
     }
     table.flush();
-    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    printPageLine(app.out, *page);
     return {};
 }
 
@@ -68,7 +67,6 @@ std::unique_ptr<cli::Command> newUserListCmd(App& app) {
                                               "  user list --page 2          # Get second page\n"
                                               "  user list --filter john     # Filter by username\n"
                                               "  user list --type regular    # Filter by user type");
-    addPageFlags(*cmd, flags->paging);
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by username");
     cmd->flags().stringVar(&flags->userType, "type", "", "", "Filter by user type");
     cmd->flags().stringVar(&flags->userGroupName, "group-name", "", "", "Filter by user group name");
@@ -76,6 +74,7 @@ std::unique_ptr<cli::Command> newUserListCmd(App& app) {
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
     addJSONFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListUser(*flags); };
+    addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserList(app, *flags); };
     return cmd;
 }

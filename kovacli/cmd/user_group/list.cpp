@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "client/call.h"
+#include "cmd/user_group/user_group.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"
-#include "cmd/user_group/user_group.h"
 
 namespace kova {
 namespace {
@@ -30,26 +30,24 @@ std::string listOrNA(const Strings& items) {
 
 util::Status runUserGroupList(App& app, const UserGroupListFlags& flags) {
     pb::UserGroup::ListRequest request;
-    request.set_page(flags.paging.page);
-    request.set_page_size(flags.paging.pageSize);
     request.set_filter_name(flags.filter);
     for (auto& id : splitFilterEmpty(flags.networkGroupIDs, ',')) request.add_network_groups(std::move(id));
-    auto reply = callAuthorized(app, &ManagerClient::UserGroupList, request, "failed to get user group list");
-    if (!reply.ok()) return reply.error();
-    auto pages = checkPageRange(flags.paging, reply->total(), {"user groups", "Total user groups"});
-    if (!pages.ok()) return pages.error();
-    if (flags.json) return printJSON(app, *reply);
+    auto page = fetchPage(app, flags.paging, request, &ManagerClient::UserGroupList,
+                          "failed to get user group list", {"user groups", "Total user groups"});
+    if (!page.ok()) return page.error();
+    const auto& reply = page->reply;
+    if (flags.json) return printJSON(app, reply);
 
-    fmt::print(app.out, "\nTotal User Groups: {}\n\n", reply->total());
+    fmt::print(app.out, "\nTotal User Groups: {}\n\n", reply.total());
     Table table(app.out, kListTable, RowEnd::tab);
     table.header({"GROUP NAME", "NETWORK GROUP", "USERS"});
-    for (const auto& group : reply->user_groups()) {
+    for (const auto& group : reply.user_groups()) {
         std::vector<std::string> networkGroups;
         for (const auto& networkGroup : group.network_groups()) networkGroups.push_back(networkGroup.name());
         table.row(group.group_name(), listOrNA(networkGroups), listOrNA(group.group_users()));
     }
     table.flush();
-    printPageLine(app.out, reply->page(), *pages, reply->page_size());
+    printPageLine(app.out, *page);
     return {};
 }
 
@@ -57,19 +55,18 @@ util::Status runUserGroupList(App& app, const UserGroupListFlags& flags) {
 
 std::unique_ptr<cli::Command> newUserGroupListCmd(App& app) {
     auto flags = std::make_shared<UserGroupListFlags>();
-    auto cmd = std::make_unique<cli::Command>(
-        "list", "List user group",
-        "List user groups with pagination. \n"
-        "Examples:\n"
-        "  user-group list              # List first page of user group\n"
-        "  user-group list --page 2          # Get second page\n"
-        "  user-group list --filter temp     # Filter by user group name");
-    addPageFlags(*cmd, flags->paging);
+    auto cmd =
+        std::make_unique<cli::Command>("list", "List user group",
+                                       "List user groups with pagination. \n"
+                                       "Examples:\n"
+                                       "  user-group list              # List first page of user group\n"
+                                       "  user-group list --page 2          # Get second page\n"
+                                       "  user-group list --filter temp     # Filter by user group name");
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by user group name");
     cmd->flags().stringVar(&flags->networkGroupIDs, "network-group", "", "", "Filter by network group IDs");
     cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
     addJSONFlag(*cmd, flags->json);
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags->paging); };
+    addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserGroupList(app, *flags); };
     return cmd;
 }
