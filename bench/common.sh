@@ -5,7 +5,7 @@ export LC_ALL=C  # EPOCHREALTIME with a decimal point, byte-wise sort
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$(realpath -m "${1:-$ROOT/build-perf}")
-BIN_KOVACLI=$BUILD/manager/kovacli
+BIN_KOVACLI=$BUILD/kovacli/kovacli
 BIN_BENCH=$BUILD/bench
 
 die() { echo "$(basename "$0"): $*" >&2; exit 1; }

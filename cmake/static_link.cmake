@@ -11,7 +11,14 @@
 # except for an executable marked by kova_link_static(): there the first
 # names every archive, in one group because abseil's archives depend on each
 # other in circles, and the other two name nothing.
-option(KOVA_STATIC_LINK "Link kovacli against the gRPC, protobuf and RE2 archives" ON)
+# Only release builds pay for the static link: Debug, sanitizer and fuzzing
+# builds exist to be tested, and a shared link is much faster there.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT KOVA_SANITIZE AND NOT KOVA_BUILD_FUZZERS)
+  set(KOVA_STATIC_LINK_DEFAULT ON)
+else()
+  set(KOVA_STATIC_LINK_DEFAULT OFF)
+endif()
+option(KOVA_STATIC_LINK "Link kovacli against the gRPC, protobuf and RE2 archives" ${KOVA_STATIC_LINK_DEFAULT})
 
 function(kova_link_static target)
   if(KOVA_STATIC_LINK)

@@ -4,6 +4,9 @@
 
 #include <openssl/crypto.h>
 
+#include <iostream>
+
+#include "audit.h"
 #include "crypto.h"
 #include "errors.h"
 #include "words.h"
@@ -27,6 +30,14 @@ std::string clip(std::string text, std::size_t max = kMaxAuditField) {
 constexpr int kMaxCodeFailures = 5;
 
 }  // namespace
+
+void logToStderr(const std::string& line) {
+    std::cerr << line << std::endl;
+}
+
+void Call::log(std::string_view message) const {
+    settings.log(fmt::format("{} {}", audit::rfc3339Ms(now), message));
+}
 
 void Call::audit(const Operation& op, std::string object) {
     AuditEntry e;
@@ -95,11 +106,14 @@ Lookup<Account> requireManagedAccount(Call& call, std::string_view username) {
     return found;
 }
 
-std::string issueCode(Call& call, const std::string& destination) {
+std::string issueCode(Call& call, const std::string& destination, std::string_view purpose) {
     PendingCode pending;
     pending.code = crypto::randomDigits(kCodeDigits);
     pending.expiresAt = call.now + call.settings.codeLifetimeMs;
     call.codes[destination] = pending;
+    // The address is the destination without its kind ("email:", "phone:").
+    const std::string_view address = std::string_view(destination).substr(destination.find(':') + 1);
+    call.log(fmt::format("verification code {} for {} ({})", pending.code, address, purpose));
     return pending.code;
 }
 

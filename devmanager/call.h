@@ -6,6 +6,7 @@
 #include <grpcpp/support/status.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,9 +24,16 @@ namespace pb = manager::v25::web_manager;
 inline constexpr int32_t kMinDeviceLimit = 1;
 inline constexpr int32_t kMaxDeviceLimit = 99;
 
+// Takes one finished line of the server's log, without its line break.
+using LogSink = std::function<void(const std::string& line)>;
+// The program's log is its standard error: the start-up banner on standard
+// output stays apart, and a log file is one redirection away.
+void logToStderr(const std::string& line);
+
 struct Settings {
     sessions::Lifetimes lifetimes;
     int64_t codeLifetimeMs = 5 * 60 * 1000;
+    LogSink log = logToStderr;
 };
 
 // A verification code sent by e-mail or SMS, kept in memory only.
@@ -79,6 +87,9 @@ public:
     // The declared entry completed with the outcome, or nothing.
     std::optional<AuditEntry> finishAudit(const grpc::Status& outcome);
 
+    // Writes message to the server's log, stamped with the call's time.
+    void log(std::string_view message) const;
+
 private:
     std::optional<AuditEntry> entry_;
 };
@@ -99,8 +110,11 @@ Lookup<Account> requireAccount(Call& call, std::string_view username);
 Lookup<Account> requireManagedAccount(Call& call, std::string_view username);
 
 // Verification codes: a new one replaces any pending code of the
-// destination; a used, expired or too often missed code is gone.
-std::string issueCode(Call& call, const std::string& destination);
+// destination; a used, expired or too often missed code is gone. Nothing is
+// really sent, so each issued code is logged with its address and purpose,
+// "verification code 123456 for alice@example.com (binding)", for flows
+// whose client does not show the reply.
+std::string issueCode(Call& call, const std::string& destination, std::string_view purpose);
 grpc::Status useCode(Call& call, const std::string& destination, std::string_view code);
 std::string emailDestination(std::string_view email);
 std::string phoneDestination(std::string_view country, std::string_view number);

@@ -113,8 +113,8 @@ std::string usage() {
 A development Manager: a small stand-in for the Manager that serves every
 KovaManager method on a loopback address, so that kovacli can be tried on
 one machine. It is NOT for production use: it keeps everything in memory or
-in one JSON file, sends no e-mail or SMS (codes are returned in the reply)
-and its service nodes are simulated.
+in one JSON file, sends no e-mail or SMS (each code is returned in the reply
+and written to standard error) and its service nodes are simulated.
 
 Options:
   --listen ADDR           address to serve, loopback only (default localhost:7926;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <exception>
-#include <iostream>
 
 #include "audit.h"
 #include "errors.h"
@@ -68,7 +67,7 @@ grpc::Status DevManager::serve(grpc::ServerContext* ctx, Access access, const Ha
     if (auto entry = call.finishAudit(status)) {
         audit::append(store_.state, std::move(*entry));
         if (auto saved = store_.save(); !saved.ok()) {
-            std::cerr << "kova-devmanager: " << saved.error().message() << "\n";
+            call.log("state not saved: " + saved.error().message());
             return internal("the change was made but could not be saved: " + saved.error().message());
         }
     }

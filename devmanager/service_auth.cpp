@@ -87,7 +87,15 @@ grpc::Status sendCode(Call& call, const std::string& destination, const Account*
         return notFound("no account uses this address");
     }
     if (owner && call.caller.username.empty()) call.auditAs(*owner, "");
-    reply.set_code(issueCode(call, destination));
+    // The request does not say what the code is for; who asks tells enough
+    // for the log.
+    std::string_view purpose = "code sign-in or password retrieval";
+    if (call.signInToken) {
+        purpose = "second factor";
+    } else if (checkOccupied || !call.caller.username.empty()) {
+        purpose = "binding";
+    }
+    reply.set_code(issueCode(call, destination, purpose));
     return grpc::Status::OK;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the cli fuzzer's dictionary: every command word and flag of the tree,
 # read from a built kovacli's own completion. Run after adding commands or flags:
-#   fuzz/make_cli_dict.sh build-lead/manager/kovacli > fuzz/cli.dict
+#   fuzz/make_cli_dict.sh build/kovacli/kovacli > fuzz/cli.dict
 set -euo pipefail
 kovacli=$1
 

@@ -10,4 +10,4 @@ cmake -S . -B "$FUZZ_BUILD_DIR" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" -DCM
     -DKOVA_FUZZ_SECONDS="${FUZZ_SECONDS:-10}" "$@" >/dev/null
 cmake --build "$FUZZ_BUILD_DIR" -j"$(nproc)" --target fuzzers
 cd "$FUZZ_BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure --no-tests=error -j"$(nproc)"

@@ -7,17 +7,39 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# Every case has its own Manager on a port of its own, and most of a case's
+# time is spent waiting for the programs it starts: twice as many cases as
+# cores run at once. A suite that finds no test fails.
 run_suite() { # run_suite BUILD_DIR
-    (cd "$1" && ctest --output-on-failure -j"$(nproc)")
+    (cd "$1" && ctest --output-on-failure --no-tests=error -j"$(($(nproc) * 2))")
 }
 
+# No test uses port 7926, so the suites pass beside a Manager that holds it
+# (the demo's, or a real one). Unless something already listens there, a
+# development Manager holds it while they run, to keep that true.
+hold_manager_port() { # hold_manager_port KOVA_DEVMANAGER
+    (exec 3<>/dev/tcp/127.0.0.1/7926) 2>/dev/null && return
+    "$1" --listen localhost:7926 >/dev/null 2>&1 </dev/null &
+    local holder=$!
+    trap "kill $holder 2>/dev/null || true" EXIT
+    for ((i = 0; i < 50; i++)); do
+        (exec 3<>/dev/tcp/127.0.0.1/7926) 2>/dev/null && return
+        sleep 0.1
+    done
+    echo "kova-devmanager did not start on localhost:7926" >&2
+    exit 1
+}
+
+# Tests on explicitly: the demo configures the same directory without them.
 BUILD_DIR=${BUILD_DIR:-build}
-BUILD_DIR=$BUILD_DIR bash scripts/build.sh
+BUILD_DIR=$BUILD_DIR bash scripts/build.sh -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=ON
+hold_manager_port "$BUILD_DIR/devmanager/kova-devmanager"
 run_suite "$BUILD_DIR"
 
 # Debug: unoptimised code builds faster and gives the sanitizers exact lines.
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
-BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON
+BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON \
+    -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=ON
 run_suite "$ASAN_BUILD_DIR"
 
 # Each libFuzzer target (clang, build-fuzz/) for FUZZ_SECONDS over its seeds.

@@ -48,11 +48,11 @@ Json withUnsetAsNull(const protobuf::Message& message, const Json& mapped) {
 
 }  // namespace
 
-void addJSONFlag(cli::Command& cmd, bool& json, std::string_view usage) {
+void addJsonFlag(cli::Command& cmd, bool& json, std::string_view usage) {
     cmd.flags().boolVar(&json, "json", "", false, std::string(usage));
 }
 
-util::Status printJSON(App& app, const google::protobuf::Message& reply) {
+util::Status printJson(App& app, const google::protobuf::Message& reply) {
     protobuf::util::JsonPrintOptions options;
     options.preserve_proto_field_names = true;
     options.always_print_primitive_fields = true;

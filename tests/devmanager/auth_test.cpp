@@ -1,6 +1,8 @@
 // Sign-in, second factors, sessions and their refusals.
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 #include "harness.h"
 #include "totp.h"
 
@@ -391,6 +393,71 @@ TEST_F(AuthTest, ForgottenPasswordIsResetWithAnEmailCode) {
     ASSERT_TRUE(call(&Stub::AuthRetrievePassword, req, reply).ok());
     EXPECT_EQ(reply.username(), "auditor");
     signIn("auditor", "Aud1t!pass");
+}
+
+TEST_F(AuthTest, EveryIssuedCodeIsLoggedWithItsAddressAndPurpose) {
+    // The code of the newest log line, which must be a code line for address
+    // and purpose.
+    auto logged = [&](const std::string& address, const std::string& purpose) {
+        static const std::regex codeLine(R"(^(\S+) verification code (\d{6}) for (.+) \((.+)\)$)");
+        const auto lines = logLines();
+        std::smatch m;
+        if (lines.empty() || !std::regex_match(lines.back(), m, codeLine)) {
+            ADD_FAILURE() << "no code line last in the log: " << (lines.empty() ? "" : lines.back());
+            return std::string();
+        }
+        EXPECT_EQ(m[1], "2025-10-23T05:36:27.000Z");
+        EXPECT_EQ(m[3], address);
+        EXPECT_EQ(m[4], purpose);
+        return m[2].str();
+    };
+    auto sendPhoneCode = [&](const std::string& token, bool checkOccupied) {
+        pb::Auth::Phone phone;
+        phone.set_country_code("+86");
+        phone.set_number("13900000009");
+        phone.set_checkoccupied(checkOccupied);
+        pb::Auth::Code code;
+        EXPECT_TRUE(call(&Stub::AuthSendCodeToPhone, phone, code, token).ok());
+        return code.code();
+    };
+
+    pb::Auth::BindPhone bind;
+    bind.set_username(kAdmin);
+    bind.mutable_phone()->set_country_code("86");
+    bind.mutable_phone()->set_number("13900000009");
+    const std::string bindReply = sendPhoneCode(admin(), true);
+    bind.set_code(logged("+86 13900000009", "binding"));
+    EXPECT_EQ(bind.code(), bindReply);
+    ASSERT_TRUE(call(&Stub::AuthBindPhone, bind, admin()).ok());
+
+    pb::User::Username user;
+    user.set_username(kAdmin);
+    ASSERT_TRUE(call(&Stub::AuthEnableUserMfa, user, admin()).ok());
+    pb::Auth::LoginResult half;
+    const std::string temporary = halfSignIn(half);
+    const std::string factorReply = sendPhoneCode(temporary, false);
+    const std::string factor = logged("+86 13900000009", "second factor");
+    EXPECT_EQ(factor, factorReply);
+    pb::Auth::Tokens tokens;
+    ASSERT_TRUE(secondFactor(temporary, pb::Auth::MFA_METHOD_SMS, factor, tokens).ok());
+
+    const std::string signInReply = sendEmailCode("Alice@Example.com");
+    pb::Auth::LoginWithEmail byEmail;
+    byEmail.set_email("alice@example.com");
+    byEmail.set_email_code(logged("alice@example.com", "code sign-in or password retrieval"));
+    EXPECT_EQ(byEmail.email_code(), signInReply);
+    pb::Auth::LoginResult signedIn;
+    ASSERT_TRUE(call(&Stub::AuthLoginWithEmailCode, byEmail, signedIn).ok());
+
+    // One line per code, and never a secret.
+    const auto lines = logLines();
+    EXPECT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) {
+        for (const std::string& secret : {std::string(kAdminPassword), admin(), temporary, tokens.access_token(),
+                                          signedIn.token().access_token()}) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(AuthTest, SetNewPasswordTakesTheTokenFromTheRequest) {

@@ -18,6 +18,10 @@ void DevManagerTest::SetUp() {
 
     devmanager::Settings settings;
     settings.lifetimes = devmanager::sessions::Lifetimes::fromAccessTtl(kTokenTtlSeconds);
+    settings.log = [this](const std::string& line) {
+        std::lock_guard lock(logMu_);
+        log_.push_back(line);
+    };
     auto server = devmanager::DevServer::start(store_, "localhost:0", settings, [this] { return now_.load(); });
     ASSERT_TRUE(server.ok()) << server.error().message();
     server_ = std::move(*server);
@@ -54,6 +58,11 @@ pb::Auth::Tokens DevManagerTest::signIn(const std::string& username, const std::
 const std::string& DevManagerTest::admin() {
     if (adminToken_.empty()) adminToken_ = signIn(kAdmin, kAdminPassword).access_token();
     return adminToken_;
+}
+
+std::vector<std::string> DevManagerTest::logLines() {
+    std::lock_guard lock(logMu_);
+    return log_;
 }
 
 std::vector<pb::Audit::Log::Info> DevManagerTest::newestLogs(int count) {

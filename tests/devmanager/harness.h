@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ protected:
     void createUser(const std::string& username, const std::string& password, const std::string& group = "");
 
     devmanager::Store& store() { return store_; }
+    // The lines the server has written to its log so far.
+    std::vector<std::string> logLines();
 
 private:
     void prepare(grpc::ClientContext& ctx, const std::string& token);
@@ -76,6 +79,8 @@ private:
     std::unique_ptr<devmanager::DevServer> server_;
     std::unique_ptr<Stub> stub_;
     std::string adminToken_;
+    std::mutex logMu_;  // the server writes from its own threads
+    std::vector<std::string> log_;
 };
 
 }  // namespace dmtest

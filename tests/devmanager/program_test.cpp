@@ -1,5 +1,6 @@
-// The kova-devmanager program: options, start-up output, clean stop on
-// SIGTERM, and a restart with --state that keeps everything.
+// The kova-devmanager program: options, start-up output, the log of issued
+// codes, clean stop on SIGTERM, and a restart with --state that keeps
+// everything.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,12 +33,15 @@ using Stub = pb::KovaManager::Stub;
 constexpr char kPasswordEnv[] = "KOVA_DEV_ADMIN_PASSWORD";
 
 // A kova-devmanager child process whose standard output and error are read
-// line by line.
+// line by line; with errorsTo, its standard error goes to that file instead.
 class Program {
 public:
-    Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+            const std::string& errorsTo = "") {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        const int errors = errorsTo.empty() ? fds[1] : open(errorsTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors < 0) throw std::runtime_error("cannot open " + errorsTo);
         std::vector<std::string> envStrings;
         for (char** e = environ; *e; ++e) {
             if (std::string(*e).rfind(std::string(kPasswordEnv) + "=", 0) != 0) envStrings.emplace_back(*e);
@@ -56,12 +60,14 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], STDOUT_FILENO);
-            dup2(fds[1], STDERR_FILENO);
+            dup2(errors, STDERR_FILENO);
             close(fds[0]);
             close(fds[1]);
+            if (errors != fds[1]) close(errors);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        if (errors != fds[1]) close(errors);
         close(fds[1]);
         out_ = fds[0];
     }
@@ -146,10 +152,11 @@ struct Running {
     std::string generatedPassword;
 };
 
-Running startServer(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+Running startServer(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
+                    const std::string& errorsTo = "") {
     args.insert(args.begin(), {"--listen", "localhost:0"});
     Running r;
-    r.program = std::make_unique<Program>(args, env);
+    r.program = std::make_unique<Program>(args, env, errorsTo);
     r.address = r.program->readUntil("listening on ");
     while (auto line = r.program->readLine()) {
         const std::string marker = "generated password (shown once): ";
@@ -195,6 +202,25 @@ std::string readAll(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The code of the last line "<time> verification code <code> for <address>
+// (<purpose>)" in log; empty when there is none.
+std::string loggedCode(const std::string& log, const std::string& address) {
+    const std::string marker = " verification code ";
+    const std::string tail = " for " + address + " (";
+    std::istringstream lines(log);
+    std::string line, code;
+    while (std::getline(lines, line)) {
+        const auto at = line.find(marker);
+        if (at == std::string::npos) continue;
+        const auto start = at + marker.size();
+        const auto end = line.find(' ', start);
+        if (end != std::string::npos && line.compare(end, tail.size(), tail) == 0) {
+            code = line.substr(start, end - start);
+        }
+    }
+    return code;
 }
 
 TEST(ProgramTest, HelpSaysItIsADevelopmentServer) {
@@ -314,6 +340,41 @@ TEST(ProgramTest, RestartWithStateKeepsEverything) {
         EXPECT_NE(std::find(operations.begin(), operations.end(), op), operations.end()) << op;
     }
     EXPECT_EQ(stop(second), 0);
+}
+
+// Nothing is sent, so the log on standard error is where a user finds the
+// code that retrieve-pwd or a code sign-in asks for.
+TEST(ProgramTest, IssuedCodesAreLoggedToStandardErrorAndAccepted) {
+    const std::string errors = tempDir() + "/stderr.log";
+    Running server = startServer({}, {}, errors);
+
+    pb::Auth::Email email;
+    email.set_email("auditor@example.com");
+    pb::Auth::Code sent;
+    ASSERT_TRUE(server.stub->AuthSendCodeToEmail(context().get(), email, &sent).ok());
+    pb::Auth::RetrievePasswordRequest retrieve;
+    retrieve.set_username("auditor@example.com");
+    retrieve.set_new_password("Aud1t!pass");
+    retrieve.set_email_code(loggedCode(readAll(errors), "auditor@example.com"));
+    EXPECT_EQ(retrieve.email_code(), sent.code()) << readAll(errors);
+    pb::Auth::RetrievePasswordResponse retrieved;
+    const grpc::Status status = server.stub->AuthRetrievePassword(context().get(), retrieve, &retrieved);
+    EXPECT_TRUE(status.ok()) << status.error_message();
+
+    pb::Auth::Phone phone;
+    phone.set_country_code("86");
+    phone.set_number("13800000001");
+    ASSERT_TRUE(server.stub->AuthSendCodeToPhone(context().get(), phone, &sent).ok());
+    pb::Auth::LoginWithPhone login;
+    *login.mutable_phone() = phone;
+    login.set_phone_code(loggedCode(readAll(errors), "+86 13800000001"));
+    EXPECT_EQ(login.phone_code(), sent.code()) << readAll(errors);
+    pb::Auth::LoginResult signedIn;
+    EXPECT_TRUE(server.stub->AuthLoginWithPhoneCode(context().get(), login, &signedIn).ok());
+
+    EXPECT_EQ(stop(server), 0);
+    EXPECT_EQ(server.program->output().find("verification code"), std::string::npos) << "standard output";
+    EXPECT_EQ(readAll(errors).find("Aud1t!pass"), std::string::npos);
 }
 
 TEST(ProgramTest, ASecondServerOnTheSamePortStopsWithAMessage) {

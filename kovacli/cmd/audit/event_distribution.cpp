@@ -30,7 +30,7 @@ util::Status runAuditEventDistribution(App& app, const pb::Audit::TimeRange& ran
     auto reply = callAuthorized(app, &ManagerClient::AuditGetEventDistribution, range,
                                 "failed to get audit event distribution");
     if (!reply.ok()) return reply.error();
-    if (json) return printJSON(app, *reply);
+    if (json) return printJson(app, *reply);
     printEventSection(app.out, "\nAll Events Percentages: \n\n", reply->all());
     printEventSection(app.out, "\nAlarm Events Percentages: \n\n", reply->alarm());
     return {};

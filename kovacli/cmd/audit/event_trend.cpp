@@ -10,7 +10,7 @@ namespace {
 util::Status runAuditEventTrend(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto trends = callAuthorized(app, &ManagerClient::AuditGetEventTrend, range, "failed to get audit event trend");
     if (!trends.ok()) return trends.error();
-    if (json) return printJSON(app, *trends);
+    if (json) return printJson(app, *trends);
     printTrends(app.out, *trends, "\nAll event trends: \n\n", "\nAlarm event trends: \n\n");
     return {};
 }

@@ -123,7 +123,7 @@ void addFilterListFlags(cli::Command& cmd, FilterListFlags& flags) {
 }
 
 void addLogFilterFlags(cli::Command& cmd, LogFilterFlags& flags) {
-    cmd.flags().stringVar(&flags.templateID, "template-id", "i", "", "filter using existing template ID");
+    cmd.flags().stringVar(&flags.templateId, "template-id", "i", "", "filter using existing template ID");
     cmd.flags().stringVar(&flags.username, "username", "", "", std::string(kUsernameUsage));
     cmd.flags().stringVar(&flags.device, "device", "", "", "filter by device");
     cmd.flags().stringVar(&flags.virtualIP, "virtual-ip", "", "", "filter by virtual IP");
@@ -238,7 +238,7 @@ util::Result<pb::Audit::Log::ListRequest> buildLogRequest(App& app, const std::s
     pb::Audit::Log::ListRequest request;
     request.set_device(flags.device);
     request.set_virtual_ip(flags.virtualIP);
-    if (flags.templateID.empty()) {
+    if (flags.templateId.empty()) {
         request.set_username(flags.username);
         setList(request.mutable_user_types(), flags.lists.userTypes);
         setList(request.mutable_event_types(), flags.lists.eventTypes);
@@ -246,10 +246,10 @@ util::Result<pb::Audit::Log::ListRequest> buildLogRequest(App& app, const std::s
         *request.mutable_time_range() = timeRange(flags.span);
         return request;
     }
-    auto list = listTemplates(app, accessToken, flags.templateID, errorStyle);
+    auto list = listTemplates(app, accessToken, flags.templateId, errorStyle);
     if (!list.ok()) return list.error();
-    const pb::Audit::Template::Info* tmpl = findTemplate(*list, flags.templateID);
-    if (!tmpl) return util::errorf("no template matching given id {} found, please retry", flags.templateID);
+    const pb::Audit::Template::Info* tmpl = findTemplate(*list, flags.templateId);
+    if (!tmpl) return util::errorf("no template matching given id {} found, please retry", flags.templateId);
     mergeTemplate(request, flags, *tmpl);
     return request;
 }

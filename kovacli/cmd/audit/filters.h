@@ -33,7 +33,7 @@ struct FilterListFlags {
 
 // Every filter of the log listing and the export.
 struct LogFilterFlags {
-    std::string templateID;
+    std::string templateId;
     std::string username;
     std::string device;
     std::string virtualIP;

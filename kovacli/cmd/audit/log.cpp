@@ -50,7 +50,7 @@ util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
     const uint64_t displayTotal = std::max<uint64_t>(reply->total(), reply->logs_size());
     auto pages = checkPageRange(flags.paging, displayTotal, {.noneFound = "", .totalLabel = "Total logs"});
     if (!pages.ok()) return pages.error();
-    if (flags.json) return printJSON(app, *reply);
+    if (flags.json) return printJson(app, *reply);
 
     fmt::print(app.out, "\nTotal Logs: {} (Showing: {})\n\n", displayTotal, reply->logs_size());
     if (reply->logs().empty()) fmt::print(app.out, "No logs available under current filter.\n");
@@ -72,7 +72,7 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
-    addJSONFlag(*cmd, flags->json, "print the Manager's reply (the page of log entries) as JSON");
+    addJsonFlag(*cmd, flags->json, "print the Manager's reply (the page of log entries) as JSON");
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
         return checkLogFilters(noticeOut(app, flags->json), flags->filters);
     };

@@ -16,7 +16,7 @@ util::Status runAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange&
     auto reply = callAuthorized(app, &ManagerClient::AuditGetRiskLevelDistribution, range,
                                 "failed to get audit risk level distribution");
     if (!reply.ok()) return reply.error();
-    if (json) return printJSON(app, *reply);
+    if (json) return printJson(app, *reply);
     const auto [high, medium, low, normal] =
         adjustPercentages(riskLevelShare(reply->high()), riskLevelShare(reply->medium()), riskLevelShare(reply->low()), riskLevelShare(reply->normal()));
     fmt::print(app.out, "\nRisk Level Distribution Percentages:\n");

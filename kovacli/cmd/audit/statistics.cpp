@@ -47,7 +47,7 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
     auto cmd = std::make_unique<cli::Command>(std::string(texts.use), std::string(texts.shortText),
                                               fmt::format("{}{}", texts.longHead, kLongTail));
     addTimeSpanFlags(*cmd, flags->span);
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
         return checkTimeSpanWithNotice(noticeOut(app, flags->json), flags->span);
     };

@@ -58,7 +58,7 @@ void printLine(std::ostream& out, const TemplateRow& cells, const std::array<siz
 util::Status runAuditTemplates(App& app, bool json) {
     auto list = callAuthorized(app, &ManagerClient::AuditListTemplates, pb::Empty(), "failed to get audit templates");
     if (!list.ok()) return list.error();
-    if (json) return printJSON(app, *list);
+    if (json) return printJson(app, *list);
     fmt::print(app.out, "\nAudit templates:\n\n");
 
     std::vector<TemplateRow> rows;
@@ -80,7 +80,7 @@ std::unique_ptr<cli::Command> newAuditTemplatesCmd(App& app) {
         "templates", "Get audit templates",
         "Get all log audit templates. \n\t\tThe user can then choose a template based on its name");
     auto json = std::make_shared<bool>(false);
-    addJSONFlag(*cmd, *json);
+    addJsonFlag(*cmd, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuditTemplates(app, *json); };
     return cmd;
 }

@@ -11,7 +11,7 @@ util::Status runAuditTimeTrend(App& app, const pb::Audit::TimeRange& range, bool
     auto trends =
         callAuthorized(app, &ManagerClient::AuditGetReportTimeTrend, range, "failed to get audit time trend");
     if (!trends.ok()) return trends.error();
-    if (json) return printJSON(app, *trends);
+    if (json) return printJson(app, *trends);
     printTrends(app.out, *trends, "\nAll time trends: \n\n", "\nAlarm time trends: \n\n");
     return {};
 }

@@ -17,7 +17,7 @@ namespace {
 util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, bool json) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetTopUsers, range, "failed to get audit top users");
     if (!reply.ok()) return reply.error();
-    if (json) return printJSON(app, *reply);
+    if (json) return printJson(app, *reply);
     std::vector<pb::Audit::UserTopAlarms::UserTopAlarm> alarms(reply->alarms().begin(), reply->alarms().end());
     std::ranges::stable_sort(alarms, std::ranges::greater(), &pb::Audit::UserTopAlarms::UserTopAlarm::value);
 

@@ -13,7 +13,7 @@ namespace kova {
 namespace {
 
 struct AuditUpdateTemplateFlags {
-    std::string templateID;
+    std::string templateId;
     TemplateFlags fields;
 };
 
@@ -49,8 +49,8 @@ util::Status runAuditUpdateTemplate(App& app, AuditUpdateTemplateFlags& flags, c
     auto list = callWithToken(app, tokens->accessToken, &ManagerClient::AuditListTemplates, pb::Empty(),
                               "failed to fetch template list");
     if (!list.ok()) return list.error();
-    const pb::Audit::Template::Info* current = findTemplate(*list, flags.templateID);
-    if (!current) return util::errorf("template with ID '{}' not found", flags.templateID);
+    const pb::Audit::Template::Info* current = findTemplate(*list, flags.templateId);
+    if (!current) return util::errorf("template with ID '{}' not found", flags.templateId);
 
     keepCurrentValues(given, flags.fields, *current);
     if (!anyFieldGiven(given)) {
@@ -61,7 +61,7 @@ util::Status runAuditUpdateTemplate(App& app, AuditUpdateTemplateFlags& flags, c
     // Checked even when unchanged: the Manager decides whether the name is free.
     if (given.changed("name")) {
         pb::Audit::Template::Base name;
-        name.set_id(flags.templateID);
+        name.set_id(flags.templateId);
         name.set_name(flags.fields.templateName);
         auto checked = callWithToken(app, tokens->accessToken, &ManagerClient::AuditCheckTemplateName, name,
                                      "cannot update template because name is duplicate");
@@ -69,12 +69,12 @@ util::Status runAuditUpdateTemplate(App& app, AuditUpdateTemplateFlags& flags, c
     }
 
     pb::Audit::Template::Info info = templateInfo(flags.fields);
-    info.set_audit_id(flags.templateID);
+    info.set_audit_id(flags.templateId);
     info.set_audit_type("selfDefine");
     auto updated = callWithToken(app, tokens->accessToken, &ManagerClient::AuditUpdateTemplate, info,
                                  "template update failed");
     if (!updated.ok()) return updated.error();
-    fmt::print(app.out, "Successfully updated template with ID '{}'\n", flags.templateID);
+    fmt::print(app.out, "Successfully updated template with ID '{}'\n", flags.templateId);
     return {};
 }
 
@@ -95,7 +95,7 @@ std::unique_ptr<cli::Command> newAuditUpdateTemplateCmd(App& app) {
         "  kovacli audit update-template --id 1761618273989792611 \\\n"
         "    --name \"new_name\" \\\n"
         "    --user-type \"networkAdmin,regularUser\"");
-    cmd->flags().stringVar(&flags->templateID, "id", "", "", "(Required) template id to update");
+    cmd->flags().stringVar(&flags->templateId, "id", "", "", "(Required) template id to update");
     cmd->registerFlagCompletion("id", completeAuditTemplateIds(app));
     addTemplateFlags(*cmd, flags->fields, {.name = "(Optional) new template name", .timespan = kTimespanUsage});
     cmd->flags().markRequired("id");

@@ -38,7 +38,7 @@ util::Status runAuditUserDistribution(App& app, const pb::Audit::TimeRange& rang
     auto reply = callAuthorized(app, &ManagerClient::AuditGetUserDistribution, range,
                                 "failed to get audit user distribution");
     if (!reply.ok()) return reply.error();
-    if (json) return printJSON(app, *reply);
+    if (json) return printJson(app, *reply);
     printUserSection(app.out, "\nAll Event User Distribution Percentages: \n\n", reply->all());
     printUserSection(app.out, "\nAlarm Event User Distribution Percentages: \n\n", reply->alarm());
     return {};

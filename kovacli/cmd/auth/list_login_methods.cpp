@@ -12,7 +12,7 @@ util::Status runAuthListLoginMethods(App& app, bool json) {
     auto methods =
         callBare(app, &ManagerClient::AuthListLoginMethods, pb::Empty(), "failed to list login methods");
     if (!methods.ok()) return methods.error();
-    if (json) return printJSON(app, *methods);
+    if (json) return printJson(app, *methods);
     const std::pair<const char*, bool> rows[] = {
         {"Username and Password", methods->username_and_password()},
         {"Email and Password", methods->email_and_password()},
@@ -40,7 +40,7 @@ std::unique_ptr<cli::Command> newAuthListLoginMethodsCmd(App& app) {
         "Examples:\n"
         "  kovacli auth list-login-methods");
     auto json = std::make_shared<bool>(false);
-    addJSONFlag(*cmd, *json);
+    addJsonFlag(*cmd, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuthListLoginMethods(app, *json); };
     return cmd;
 }

@@ -12,7 +12,7 @@ util::Status runAuthListPhoneCountries(App& app, bool json) {
     auto countries =
         callBare(app, &ManagerClient::AuthListPhoneCountries, pb::Empty(), "failed to list phone countries");
     if (!countries.ok()) return countries.error();
-    if (json) return printJSON(app, *countries);
+    if (json) return printJson(app, *countries);
     if (countries->items().empty()) {
         fmt::print(app.out, "No phone countries available.\n");
         return {};
@@ -35,7 +35,7 @@ std::unique_ptr<cli::Command> newAuthListPhoneCountriesCmd(App& app) {
         "Examples:\n"
         "  kovacli auth list-phone-countries");
     auto json = std::make_shared<bool>(false);
-    addJSONFlag(*cmd, *json);
+    addJsonFlag(*cmd, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuthListPhoneCountries(app, *json); };
     return cmd;
 }

@@ -20,7 +20,7 @@ util::Status runDeviceList(App& app, const DeviceListFlags& flags) {
     request.set_username(flags.username);
     auto reply = callAuthorized(app, &ManagerClient::DeviceList, request, "failed to get device list");
     if (!reply.ok()) return reply.error();
-    if (flags.json) return printJSON(app, *reply);
+    if (flags.json) return printJson(app, *reply);
 
     Table table(app.out, kListTable, RowEnd::tab);
     table.header({"DEVICEID", "NAME", "DEVICEOS", "TYPE"});
@@ -42,7 +42,7 @@ std::unique_ptr<cli::Command> newDeviceListCmd(App& app) {
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get device list");
     cmd->flags().markRequired("username");
     cmd->registerFlagCompletion("username", completeUsernames(app));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeviceList(app, *flags); };
     return cmd;
 }

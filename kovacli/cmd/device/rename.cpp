@@ -10,14 +10,14 @@ namespace {
 
 struct DeviceRenameFlags {
     std::string username;
-    std::string deviceID;
+    std::string deviceId;
     std::string newName;
 };
 
 util::Status runDeviceRename(App& app, const DeviceRenameFlags& flags) {
     pb::Device::RenameRequest request;
     request.set_username(flags.username);
-    request.set_device_id(flags.deviceID);
+    request.set_device_id(flags.deviceId);
     request.set_new_device_name(flags.newName);
     auto reply = callAuthorized(app, &ManagerClient::DeviceRename, request, "failed to rename device");
     if (!reply.ok()) return reply.error();
@@ -34,7 +34,7 @@ std::unique_ptr<cli::Command> newDeviceRenameCmd(App& app) {
                                               "Rename device based on input username and device id");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to rename device");
     cmd->registerFlagCompletion("username", completeUsernames(app));
-    cmd->flags().stringVar(&flags->deviceID, "device-id", "d", "", "Device ID to rename");
+    cmd->flags().stringVar(&flags->deviceId, "device-id", "d", "", "Device ID to rename");
     cmd->flags().stringVar(&flags->newName, "new-name", "n", "", "New device name");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("device-id");

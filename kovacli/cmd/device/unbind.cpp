@@ -10,13 +10,13 @@ namespace {
 
 struct DeviceUnbindFlags {
     std::string username;
-    std::string deviceID;
+    std::string deviceId;
 };
 
 util::Status runDeviceUnbind(App& app, const DeviceUnbindFlags& flags) {
     pb::Device::UnbindRequest request;
     request.set_username(flags.username);
-    request.set_device_id(flags.deviceID);
+    request.set_device_id(flags.deviceId);
     auto reply = callAuthorized(app, &ManagerClient::DeviceUnbind, request, "failed to unbind device");
     if (!reply.ok()) return reply.error();
     fmt::print(app.out, "Device unbinded successfully\n");
@@ -31,7 +31,7 @@ std::unique_ptr<cli::Command> newDeviceUnbindCmd(App& app) {
                                               "Unbind device based on input username and device id");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to unbind device");
     cmd->registerFlagCompletion("username", completeUsernames(app));
-    cmd->flags().stringVar(&flags->deviceID, "device-id", "d", "", "Device ID to unbind");
+    cmd->flags().stringVar(&flags->deviceId, "device-id", "d", "", "Device ID to unbind");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("device-id");
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeviceUnbind(app, *flags); };

@@ -12,7 +12,7 @@ util::Status runConfig(App& app, bool json) {
     auto config = callAuthorized(app, &ManagerClient::ManagerGetConfiguration, pb::Empty(),
                                  "failed to get manager configuration");
     if (!config.ok()) return config.error();
-    if (json) return printJSON(app, *config);
+    if (json) return printJson(app, *config);
     fmt::print(app.out, "\n=== Manager Configuration ===\n\n");
     fmt::print(app.out, "Device Limit Min: {}\n", config->device_limit_min());
     fmt::print(app.out, "Device Limit Max: {}\n", config->device_limit_max());
@@ -27,7 +27,7 @@ std::unique_ptr<cli::Command> newConfigCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("config", "Get manager configuration",
                                               "Get global configuration of the manager");
     auto json = std::make_shared<bool>(false);
-    addJSONFlag(*cmd, *json);
+    addJsonFlag(*cmd, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runConfig(app, *json); };
     return cmd;
 }

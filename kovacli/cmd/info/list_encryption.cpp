@@ -12,7 +12,7 @@ util::Status runListEncryption(App& app, bool json) {
     auto reply = callAuthorized(app, &ManagerClient::ManagerListEncryptionAlgorithms, pb::Empty(),
                                 "failed to list encryption algorithms");
     if (!reply.ok()) return reply.error();
-    if (json) return printJSON(app, *reply);
+    if (json) return printJson(app, *reply);
     fmt::print(app.out, "\n=== Supported Encryption Algorithms ===\n\n");
     if (reply->algorithm().empty()) fmt::print(app.out, "No encryption algorithms available\n");
     int number = 0;
@@ -28,7 +28,7 @@ std::unique_ptr<cli::Command> newListEncryptionCmd(App& app) {
         "list-encryption", "List supported encryption algorithms",
         "List all encryption algorithms supported by the manager for network communication");
     auto json = std::make_shared<bool>(false);
-    addJSONFlag(*cmd, *json);
+    addJsonFlag(*cmd, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runListEncryption(app, *json); };
     return cmd;
 }

@@ -11,7 +11,7 @@ util::Status runManagerVersion(App& app, bool json) {
     auto version =
         callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed to get manager version");
     if (!version.ok()) return version.error();
-    if (json) return printJSON(app, *version);
+    if (json) return printJson(app, *version);
     printVersionBlock(app.out, "Manager Server Version Information", *version);
     return {};
 }
@@ -22,7 +22,7 @@ std::unique_ptr<cli::Command> newManagerVersionCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("manager-version", "Get manager server version",
                                               "Get manager server version information and check for updates");
     auto json = std::make_shared<bool>(false);
-    addJSONFlag(*cmd, *json);
+    addJsonFlag(*cmd, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runManagerVersion(app, *json); };
     return cmd;
 }

@@ -34,7 +34,7 @@ util::Status runNetworkList(App& app, const NetworkListFlags& flags) {
                           "failed to get network list", {.noneFound = "", .totalLabel = "Total networks"});
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJSON(app, reply);
+    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal Networks: {}\n\n", reply.total());
     Table table(app.out);
@@ -65,7 +65,7 @@ std::unique_ptr<cli::Command> newNetworkListCmd(App& app) {
     cmd->flags().stringVar(&flags->networkGroup, "network-group", "", "",
                            "Filter by network group ids, separated by comma");
     cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkList(app, *flags); };
     return cmd;

@@ -38,7 +38,7 @@ util::Status runNetworkGroupList(App& app, const NetworkGroupListFlags& flags) {
                           {.noneFound = "network groups", .totalLabel = "Total network groups"});
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJSON(app, reply);
+    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal Network Groups: {}\n\n", reply.total());
     Table table(app.out);
@@ -67,7 +67,7 @@ std::unique_ptr<cli::Command> newNetworkGroupListCmd(App& app) {
     cmd->flags().stringVar(&flags->networks, "network", "", "",
                            "Filter by contaning network IDs, separated by comma");
     cmd->registerFlagCompletion("network", completeNetworkIds(app, Values::commaList));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkGroupList(app, *flags); };
     return cmd;

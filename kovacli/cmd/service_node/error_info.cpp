@@ -20,7 +20,7 @@ util::Status runServiceNodeErrorInfo(App& app, const ServiceNodeErrorInfoFlags& 
     auto report = callAuthorized(app, &ManagerClient::ServiceNodeGetErrorInfo, request,
                                  "failed to get service node Error Info");
     if (!report.ok()) return report.error();
-    if (flags.json) return printJSON(app, *report);
+    if (flags.json) return printJson(app, *report);
     if (report->info().empty()) {
         fmt::print(app.out, "No errors detected. Service node is operating normally.\n");
     } else {
@@ -39,7 +39,7 @@ std::unique_ptr<cli::Command> newServiceNodeErrorInfoCmd(App& app) {
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
     cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
         return runServiceNodeErrorInfo(app, *flags);
     };

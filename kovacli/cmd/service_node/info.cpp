@@ -53,7 +53,7 @@ util::Status runServiceNodeInfo(App& app, const ServiceNodeInfoFlags& flags) {
     auto node =
         callAuthorized(app, &ManagerClient::ServiceNodeGetInfo, request, "failed to get service node info");
     if (!node.ok()) return node.error();
-    if (flags.json) return printJSON(app, *node);
+    if (flags.json) return printJson(app, *node);
     fmt::print(app.out, "\n=== Service Node Information ===\n\n");
     fmt::print(app.out, "ID:              {}\n", node->id());
     fmt::print(app.out, "Status:          {}\n", node->status());
@@ -75,7 +75,7 @@ std::unique_ptr<cli::Command> newServiceNodeInfoCmd(App& app) {
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
     cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runServiceNodeInfo(app, *flags); };
     return cmd;
 }

@@ -43,7 +43,7 @@ util::Status runServiceNodeList(App& app, const ServiceNodeListFlags& flags) {
                           {.noneFound = "service nodes", .totalLabel = "Total service nodes"});
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJSON(app, reply);
+    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal Service Nodes: {}\n\n", reply.total());
     Table table(app.out);
@@ -72,7 +72,7 @@ std::unique_ptr<cli::Command> newServiceNodeListCmd(App& app) {
     cmd->flags().stringVar(&flags->joinedNetworks, "joined-network", "", "",
                            "Filter by joined network IDs, separated by comma");
     cmd->registerFlagCompletion("joined-network", completeNetworkIds(app, Values::commaList));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runServiceNodeList(app, *flags); };
     return cmd;

@@ -20,7 +20,7 @@ util::Status runServiceNodeVersion(App& app, const ServiceNodeVersionFlags& flag
     auto version = callAuthorized(app, &ManagerClient::ServiceNodeGetVersionInfo, request,
                                   "failed to get service node version");
     if (!version.ok()) return version.error();
-    if (flags.json) return printJSON(app, *version);
+    if (flags.json) return printJson(app, *version);
     printVersionBlock(app.out, "Service Node Version Information", *version);
     return {};
 }
@@ -34,7 +34,7 @@ std::unique_ptr<cli::Command> newServiceNodeVersionCmd(App& app) {
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
     cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
         return runServiceNodeVersion(app, *flags);
     };

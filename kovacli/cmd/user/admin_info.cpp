@@ -11,7 +11,7 @@ namespace {
 util::Status runUserAdminInfo(App& app, bool json) {
     auto info = callAuthorized(app, &ManagerClient::AdminUserInfo, pb::Empty(), "failed to get admin info");
     if (!info.ok()) return info.error();
-    if (json) return printJSON(app, *info);
+    if (json) return printJson(app, *info);
     fmt::print(app.out, "Current admin username: {}, Email: {}, User type: {}, Enabled MFA: {}\n", info->username(),
                info->email(), info->account_type(), info->need_mfa());
     return {};
@@ -22,7 +22,7 @@ util::Status runUserAdminInfo(App& app, bool json) {
 std::unique_ptr<cli::Command> newUserAdminInfoCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("admin-info", "Get admin info", "Get detailed admin user info");
     auto json = std::make_shared<bool>(false);
-    addJSONFlag(*cmd, *json);
+    addJsonFlag(*cmd, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runUserAdminInfo(app, *json); };
     return cmd;
 }

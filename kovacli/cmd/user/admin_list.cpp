@@ -37,7 +37,7 @@ util::Status runUserAdminList(App& app, const UserAdminListFlags& flags) {
                           "failed to get admin list", {"admins", "Filtered admins"});
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJSON(app, reply);
+    if (flags.json) return printJson(app, reply);
 
     printUserListSummary(app.out, "Admins", reply);
     Table table(app.out);
@@ -65,7 +65,7 @@ std::unique_ptr<cli::Command> newUserAdminListCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by admin username");
     cmd->flags().stringVar(&flags->permission, "permission", "", "", "Filter by admin permission type");
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListAdmin(*flags); };
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserAdminList(app, *flags); };

@@ -37,7 +37,7 @@ util::Status runUserInfo(App& app, const UserInfoFlags& flags) {
     request.set_username(flags.username);
     auto info = callAuthorized(app, &ManagerClient::UserGet, request, "failed to get user info");
     if (!info.ok()) return info.error();
-    if (flags.json) return printJSON(app, *info);
+    if (flags.json) return printJson(app, *info);
     fmt::print(app.out, "User Information:\n");
     fmt::print(app.out, "  Username: {}\n", info->username());
     fmt::print(app.out, "  Email: {}\n", info->email());
@@ -61,7 +61,7 @@ std::unique_ptr<cli::Command> newUserInfoCmd(App& app) {
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get info");
     cmd->flags().markRequired("username");
     cmd->registerFlagCompletion("username", completeUsernames(app));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserInfo(app, *flags); };
     return cmd;
 }

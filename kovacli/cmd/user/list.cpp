@@ -42,7 +42,7 @@ util::Status runUserList(App& app, const UserListFlags& flags) {
                           "failed to get user list", {"users", "Filtered users"});
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJSON(app, reply);
+    if (flags.json) return printJson(app, reply);
 
     printUserListSummary(app.out, "Users", reply);
     Table table(app.out);
@@ -72,7 +72,7 @@ std::unique_ptr<cli::Command> newUserListCmd(App& app) {
     cmd->flags().stringVar(&flags->userGroupName, "group-name", "", "", "Filter by user group name");
     cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListUser(*flags); };
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserList(app, *flags); };

@@ -36,7 +36,7 @@ util::Status runUserGroupList(App& app, const UserGroupListFlags& flags) {
                           "failed to get user group list", {"user groups", "Total user groups"});
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJSON(app, reply);
+    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal User Groups: {}\n\n", reply.total());
     Table table(app.out, kListTable, RowEnd::tab);
@@ -65,7 +65,7 @@ std::unique_ptr<cli::Command> newUserGroupListCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by user group name");
     cmd->flags().stringVar(&flags->networkGroupIDs, "network-group", "", "", "Filter by network group IDs");
     cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
-    addJSONFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserGroupList(app, *flags); };
     return cmd;
