@@ -56,7 +56,7 @@ void CommandAccess::addHelpFlags(Command& cmd) {
 Walk findCommand(Command& root, const Args& args) {
     Command* cmd = &root;
     std::vector<bool> isPath(args.size(), false);
-    std::optional<std::string> unmatched;
+    std::optional<size_t> unmatchedIndex;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
         if (word == "--") break;
@@ -67,17 +67,22 @@ Walk findCommand(Command& root, const Args& args) {
         }
         Command* child = cmd->findChild(word);
         if (!child) {
-            unmatched = word;
+            unmatchedIndex = i;
             break;
         }
         isPath[i] = true;
         cmd = child;
     }
-    Args rest;
+    Walk walk{cmd, {}, std::nullopt};
     for (size_t i = 0; i < args.size(); ++i) {
-        if (!isPath[i]) rest.push_back(args[i]);
+        if (isPath[i]) continue;
+        if (i == unmatchedIndex) {
+            walk.unmatched = args[i];
+            walk.unmatchedAt = walk.rest.size();
+        }
+        walk.rest.push_back(args[i]);
     }
-    return {cmd, std::move(rest), std::move(unmatched)};
+    return walk;
 }
 
 std::vector<const Command*> visibleSubcommands(const Command& cmd) {
@@ -129,14 +134,23 @@ std::vector<std::string> suggestionsFor(const Command& cmd, const std::string& w
     return names;
 }
 
-util::Error unknownCommand(const Command& root, const std::string& word) {
-    std::string message = fmt::format("unknown command {} for {}", quote(word), quote(root.commandPath()));
-    const std::vector<std::string> suggestions = suggestionsFor(root, word);
+util::Error unknownCommand(const Command& parent, const std::string& word) {
+    std::string message = fmt::format("unknown command {} for {}", quote(word), quote(parent.commandPath()));
+    const std::vector<std::string> suggestions = suggestionsFor(parent, word);
     if (!suggestions.empty()) {
         message += "\n\nDid you mean this?\n";
         for (const std::string& name : suggestions) message += "\t" + name + "\n";
     }
     return util::Error(message);
+}
+
+// A word that names no subcommand of a command without a run step: a
+// mistyped subcommand, never a request for help. A bad flag before it is
+// reported first, as an unknown flag leaves its value behind as such a word.
+util::Error strayWord(Command& cmd, const detail::Walk& walk) {
+    const Args before(walk.rest.begin(), walk.rest.begin() + static_cast<std::ptrdiff_t>(walk.unmatchedAt));
+    if (auto flags = detail::parseFlags(cmd.flags(), before); !flags.ok()) return flags.error();
+    return unknownCommand(cmd, *walk.unmatched);
 }
 
 util::Status checkRequiredFlags(const FlagSet& flags) {
@@ -227,6 +241,8 @@ util::Status execute(Command& root, const Args& args, std::ostream& out) {
     // The completion request carries a half-typed line: its words are not
     // ours to parse.
     if (&cmd == root.findChild(detail::kCompleteCmd)) return cmd.run(cmd, walk.rest);
+
+    if (walk.unmatched && !cmd.run) return strayWord(cmd, walk);
 
     util::Result<Args> positional = detail::parseFlags(cmd.flags(), walk.rest);
     if (!positional.ok()) return positional.error();

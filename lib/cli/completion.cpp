@@ -67,7 +67,7 @@ const Command* commandForNames(Command& root, const Command& cmd, const Args& po
 
 Candidates candidates(Command& root, const Args& before, const std::string& current) {
     const Walk walk = findCommand(root, before);
-    if (walk.command == &root && walk.unmatched && !root.run) return {};
+    if (walk.unmatched && !walk.command->run) return {};
     Command& cmd = *walk.command;
     const bool flagsEnded = std::ranges::find(walk.rest, "--") != walk.rest.end();
     const FlagSet::Flag* awaiting =

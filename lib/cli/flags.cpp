@@ -72,10 +72,25 @@ std::unique_ptr<FlagSet::Flag> integerFlag(T* target, const std::string& name, c
     return flag;
 }
 
-util::Error invalidArgument(const FlagSet::Flag& flag, const std::string& value, const util::Error& reason) {
+// "-u, --username" or "--page", as messages name a flag.
+std::string flagNames(const FlagSet::Flag& flag) {
     std::string name = "--" + flag.name;
     if (!flag.shorthand.empty()) name = "-" + flag.shorthand + ", " + name;
-    return util::errorf("invalid argument {} for {} flag: {}", quote(value), quote(name), reason);
+    return name;
+}
+
+// Stores a value given for the flag and marks the flag as given. Text must
+// be UTF-8; such a value is not quoted back, since it may be a password.
+util::Status assign(FlagSet::Flag& flag, const std::string& value) {
+    if (flag.type == "string" && !detail::isValidUtf8(value)) {
+        return util::errorf("invalid argument for {} flag: not valid UTF-8", quote(flagNames(flag)));
+    }
+    if (util::Status status = flag.set(value); !status.ok()) {
+        return util::errorf("invalid argument {} for {} flag: {}", quote(value), quote(flagNames(flag)),
+                            status.error());
+    }
+    flag.changed = true;
+    return {};
 }
 
 // A long flag word: "--name" or "--name=value".
@@ -191,9 +206,7 @@ bool FlagSet::changed(const std::string& name) const {
 util::Status FlagSet::set(const std::string& name, const std::string& value) {
     Flag* flag = find(name);
     if (!flag) return util::errorf("unknown flag: --{}", name);
-    if (util::Status status = flag->set(value); !status.ok()) return invalidArgument(*flag, value, status.error());
-    flag->changed = true;
-    return {};
+    return assign(*flag, value);
 }
 
 std::vector<const FlagSet::Flag*> FlagSet::sorted() const {
@@ -255,10 +268,7 @@ util::Result<Args> parseFlags(FlagSet& flags, const Args& words) {
             } else {
                 return util::errorf("flag needs an argument: {}", use.spelling);
             }
-            if (util::Status set = use.flag->set(value); !set.ok()) {
-                return invalidArgument(*use.flag, value, set.error());
-            }
-            use.flag->changed = true;
+            if (util::Status set = assign(*use.flag, value); !set.ok()) return set.error();
         }
     }
     return positional;

@@ -28,6 +28,8 @@ struct CommandAccess {
 std::string quote(std::string_view text);
 // Go's %q applied to one byte, as a single-quoted character: 'x'.
 std::string quoteChar(unsigned char c);
+// True when text is well-formed UTF-8 (shortest forms, no surrogates).
+bool isValidUtf8(std::string_view text);
 
 // The framework's own commands (help, completion, __complete) and the
 // -h/--help flags. They are added once; their run steps are bound again on
@@ -58,11 +60,12 @@ util::Result<Args> parseFlags(FlagSet& flags, const Args& words);
 
 // Where a command line leads: the command, and the words left once its path
 // is taken out. unmatched is the first non-flag word that named no
-// subcommand, if the walk stopped at one.
+// subcommand, if the walk stopped at one, and unmatchedAt its index in rest.
 struct Walk {
     Command* command;
     Args rest;
     std::optional<std::string> unmatched;
+    size_t unmatchedAt = 0;
 };
 Walk findCommand(Command& root, const Args& args);
 // The subcommands that help, suggestions and completion offer: not hidden,

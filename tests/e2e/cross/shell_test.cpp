@@ -47,12 +47,36 @@ TEST_F(ShellTest, HelpWorksWhileTheManagerIsDown) {
     }
 }
 
-TEST_F(ShellTest, GroupWithUnknownWordPrintsGroupHelp) {
-    RunResult r = run({.args = {"network", "nosuch"}, .tokens = std::nullopt, .managerDown = true});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("Commands for managing networks, including creating, deleting, listing and add/remove server\n", 0), 0u);
-    EXPECT_NE(r.out.find("Usage:\n  kovacli network [command]"), std::string::npos) << r.out;
+TEST_F(ShellTest, GroupAloneOrWithHelpFlagPrintsGroupHelp) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"network"}, {"network", "-h"}, {"network", "--help"}}) {
+        RunResult r = run({.args = args, .tokens = std::nullopt, .managerDown = true});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("Commands for managing networks, including creating, deleting, listing and add/remove server\n", 0), 0u);
+        EXPECT_NE(r.out.find("Usage:\n  kovacli network [command]"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(ShellTest, MistypedSubcommandFailsLikeAnUnknownCommand) {
+    runCases({
+        {"auth logut",
+         {.args = {"auth", "logut"},
+          .err = "unknown command \"logut\" for \"kovacli auth\"\n\nDid you mean this?\n\tlogin\n\tlogout\n",
+          .calls = std::vector<Call>{}}},
+        {"user-group delte",
+         {.args = {"user-group", "delte", "-n", "staff"},
+          .err = "unknown command \"delte\" for \"kovacli user-group\"\n\nDid you mean this?\n\tdelete\n",
+          .calls = std::vector<Call>{}}},
+        {"completion foo",
+         {.args = {"completion", "foo"},
+          .err = "unknown command \"foo\" for \"kovacli completion\"",
+          .calls = std::vector<Call>{}}},
+        {"help asked for too",
+         {.args = {"network", "lsit", "--help"},
+          .err = "unknown command \"lsit\" for \"kovacli network\"\n\nDid you mean this?\n\tlist\n",
+          .calls = std::vector<Call>{}}},
+    });
 }
 
 TEST_F(ShellTest, UnknownCommandsFailWithOneLine) {

@@ -105,5 +105,25 @@ TEST_F(FaultInputTest, InputEndingAtAPromptIsAReadError) {
     }
 }
 
+TEST_F(FaultInputTest, FlagValuesThatAreNotUtf8AreRefusedBeforeAnyCall) {
+    // A password's bytes never show in the message.
+    runCases({
+        {"username",
+         {.args = {"user", "info", "-u", "\xff\xfe"},
+          .err = R"(invalid argument for "-u, --username" flag: not valid UTF-8)",
+          .calls = std::vector<Call>{}}},
+        {"password",
+         {.args = {"auth", "login", "-u", "kovaadmin", "--password=S3cret\xff"},
+          .err = R"(invalid argument for "-p, --password" flag: not valid UTF-8)",
+          .calls = std::vector<Call>{}}},
+        {"password from standard input",
+         {.args = {"auth", "login", "-u", "kovaadmin", "--password-stdin"},
+          .stdinText = "S3cret\xc3\n",
+          .err = R"(invalid argument for "-p, --password" flag: not valid UTF-8)",
+          .calls = std::vector<Call>{}}},
+    });
+    EXPECT_EQ(tokenFileContent(), kSignedIn);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -49,6 +49,8 @@ TEST(CompletionTest, Subcommands) {
         {{"version", ""}, ":4\n"},
         {{"user", "nosuch", ""}, ":4\n"},
         {{"nosuch", ""}, ":4\n"},
+        // After a mistyped subcommand the line cannot run: no flags either.
+        {{"user", "nosuch", "-"}, ":4\n"},
         {{}, ":4\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(complete(c.words), c.out) << c.words.size();

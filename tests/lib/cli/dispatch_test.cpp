@@ -51,12 +51,39 @@ TEST(DispatchTest, UnknownRootWord) {
 }
 
 TEST(DispatchTest, CommandsWithoutRunStepPrintHelp) {
-    for (const cli::Args& words : std::vector<cli::Args>{{"user"}, {"user", "nosuch"}, {"user", "nosuch", "more"}}) {
+    for (const cli::Args& words : std::vector<cli::Args>{{"user"}, {"user", "-h"}, {"--help", "user"}}) {
         TestTree tree;
         const auto outcome = tree.execute(words);
         ASSERT_TRUE(outcome.status.ok()) << outcome.error();
         EXPECT_EQ(outcome.out, helpOf({"user", "--help"}));
         EXPECT_TRUE(outcome.out.starts_with("Commands for managing regular users\n")) << outcome.out;
+    }
+}
+
+TEST(DispatchTest, UnknownWordUnderAGroup) {
+    const struct {
+        cli::Args words;
+        std::string error;
+    } cases[] = {
+        {{"user", "nosuch"}, R"(unknown command "nosuch" for "kovacli user")"},
+        // Flags after the word are the mistyped command's (a bad flag before
+        // it is reported instead: FlagErrorsComeFromTheCommandReached).
+        {{"user", "lst", "--page", "3"}, "unknown command \"lst\" for \"kovacli user\"\n\nDid you mean this?\n\tlist\n"},
+        {{"user", "CR"}, "unknown command \"CR\" for \"kovacli user\"\n\nDid you mean this?\n\tcreate\n"},
+        // A group without subcommands, help asked for, flags before the word.
+        {{"user-group", "list"}, R"(unknown command "list" for "kovacli user-group")"},
+        {{"user", "lsit", "--help"}, "unknown command \"lsit\" for \"kovacli user\"\n\nDid you mean this?\n\tlist\n"},
+        {{"user", "-h", "nosuch"}, R"(unknown command "nosuch" for "kovacli user")"},
+        // The framework's own group.
+        {{"completion", "powershel"},
+         "unknown command \"powershel\" for \"kovacli completion\"\n\nDid you mean this?\n\tpowershell\n"},
+    };
+    for (const auto& c : cases) {
+        TestTree tree;
+        const auto outcome = tree.execute(c.words);
+        EXPECT_EQ(outcome.error(), c.error) << c.words[1];
+        EXPECT_EQ(outcome.out, "") << "nothing is printed with an error";
+        EXPECT_TRUE(tree.calls.empty());
     }
 }
 
@@ -163,6 +190,9 @@ TEST(DispatchTest, FlagSetByPreRunCountsAsGiven) {
     create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("admin", "maybe"); };
     EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(),
               R"(invalid argument "maybe" for "-a, --admin" flag: "maybe" is not a boolean (use true or false))");
+    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("password", "pw\xff"); };
+    EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(),
+              R"(invalid argument for "-p, --password" flag: not valid UTF-8)");
     create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("nosuch", "x"); };
     EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(), "unknown flag: --nosuch");
 }

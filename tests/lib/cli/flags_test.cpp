@@ -194,6 +194,20 @@ TEST(FlagParseTest, Errors) {
     });
 }
 
+TEST(FlagParseTest, TextValuesMustBeUtf8AndAreNotEchoed) {
+    expectAll({
+        {{"-u", "\xff\xfe"}, R"(invalid argument for "-u, --username" flag: not valid UTF-8)"},
+        {{"--filter=ab\xc3"}, R"(invalid argument for "-f, --filter" flag: not valid UTF-8)"},
+        // Overlong form, surrogate, beyond U+10FFFF.
+        {{"-f\xc0\xaf"}, R"(invalid argument for "-f, --filter" flag: not valid UTF-8)"},
+        {{"-f", "\xed\xa0\x80"}, R"(invalid argument for "-f, --filter" flag: not valid UTF-8)"},
+        {{"-f", "\xf4\x90\x80\x80"}, R"(invalid argument for "-f, --filter" flag: not valid UTF-8)"},
+        {{"-f", "研发网络\xef\xbf\xbd\U0010FFFF"}, "filter=研发网络\xef\xbf\xbd\U0010FFFF args=[]"},
+        // Positional words are not flag values.
+        {{"\xff"}, "args=[\xff]"},
+    });
+}
+
 TEST(FlagParseTest, DeclarationsStoreDefaults) {
     FlagParse parse;
     EXPECT_EQ(parse.record().page, 1u);
