@@ -1,6 +1,6 @@
 #include "cmdutil/table.h"
 
-#include "text/utf8.h"
+#include "text/width.h"
 
 namespace kova {
 
@@ -12,7 +12,7 @@ void Table::header(std::initializer_list<std::string_view> words) {
     std::vector<std::string> dashes;
     for (std::string_view word : words) {
         names.emplace_back(word);
-        dashes.emplace_back(text::runeCount(word), '-');
+        dashes.emplace_back(text::displayWidth(word), '-');
     }
     writeLine(names, RowEnd::newline);
     writeLine(dashes, RowEnd::newline);

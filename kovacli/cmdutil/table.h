@@ -39,7 +39,7 @@ public:
     explicit Table(std::ostream& out, TableStyle style = kListTable,
                    RowEnd rowEnd = RowEnd::newline);
 
-    // The header words, then under each a run of dashes as long as the word.
+    // The header words, then under each a run of dashes as wide as the word.
     void header(std::initializer_list<std::string_view> words);
     // A header or rule line exactly as given, for the odd table whose rule
     // does not match its words.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "text/utf8.h"
+#include "text/width.h"
 
 namespace text {
 namespace {
@@ -68,7 +68,7 @@ void TabWriter::append(std::string_view text) {
 
 std::size_t TabWriter::terminateCell() {
     const std::string_view cellText = std::string_view(buffer_).substr(cellStart_);
-    cell_.width = static_cast<int>(runeCount(cellText)) - 2 * cellEscapes_;
+    cell_.width = static_cast<int>(displayWidth(cellText)) - 2 * cellEscapes_;
     lines_.back().push_back(cell_);
     cell_ = Cell{};
     cellStart_ = buffer_.size();

@@ -1,13 +1,15 @@
 // An aligned-column writer with the semantics of Go's text/tabwriter (no
-// flags set), so tables line up exactly as the operators know them.
+// flags set), so tables line up exactly as the operators know them, except
+// that cells are measured in terminal columns, so Han names line up too.
 //
 // A cell is text terminated by a tab ('\t' or '\v'); the text after the last
 // tab of a line belongs to no column and is written as it is. A column block
 // is a run of consecutive lines that have a cell in that column; blocks of
 // column k are found within the blocks of column k-1, so a line with fewer
 // cells ends the blocks of the columns it lacks. Within a block a column is
-// max(minWidth, widest cell + padding) characters wide (code points; an
-// invalid byte counts one) and cells are padded on the right with padChar.
+// max(minWidth, widest cell + padding) terminal columns wide (displayWidth:
+// Han and other wide characters take two, combining marks none, an invalid
+// byte one) and cells are padded on the right with padChar.
 //
 // Output is held back until flush(), except that a line without any cell, or
 // a form feed, completes every block above it; Go flushes there too, and the
@@ -41,7 +43,7 @@ public:
 private:
     struct Cell {
         std::size_t size = 0;  // bytes in buffer_
-        int width = 0;         // characters shown
+        int width = 0;         // terminal columns shown
     };
     using Line = std::vector<Cell>;
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <optional>
 
-#include "text/utf8.h"
+#include "text/width.h"
 
 namespace kova {
 namespace {
@@ -81,19 +81,9 @@ std::string formatLogTime(std::string_view logTime) {
     return text;
 }
 
-size_t displayWidth(std::string_view text) {
-    size_t width = 0;
-    while (!text.empty()) {
-        const text::DecodedRune r = text::decodeRune(text);
-        width += r.rune < 0x80 ? 1 : 2;
-        text.remove_prefix(r.size);
-    }
-    return width;
-}
-
 std::string padString(std::string_view text, size_t width) {
     std::string padded(text);
-    const size_t current = displayWidth(text);
+    const size_t current = text::displayWidth(text);
     if (current < width) padded.append(width - current, ' ');
     return padded;
 }

@@ -17,10 +17,8 @@ std::string localTimeText(int64_t seconds);
 // after the cut.
 std::string formatLogTime(std::string_view logTime);
 
-// Columns a text takes on a terminal: 1 per ASCII character, 2 per other
-// character (an invalid byte counts as one character).
-size_t displayWidth(std::string_view text);
-// text followed by spaces up to width display columns; never cut.
+// text followed by spaces up to width terminal columns (text::displayWidth);
+// never cut.
 std::string padString(std::string_view text, size_t width);
 
 }  // namespace kova

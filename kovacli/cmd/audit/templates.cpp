@@ -11,6 +11,7 @@
 #include "cmd/audit/format.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
+#include "text/width.h"
 
 namespace kova {
 namespace {
@@ -41,8 +42,8 @@ TemplateRow templateRow(const pb::Audit::Template::Info& tmpl) {
 std::array<size_t, kColumns> colWidths(const std::vector<TemplateRow>& rows) {
     std::array<size_t, kColumns> widths{};
     for (size_t i = 0; i < kColumns; ++i) {
-        widths[i] = displayWidth(kHeaders[i]);
-        for (const TemplateRow& row : rows) widths[i] = std::max(widths[i], displayWidth(row[i]));
+        widths[i] = text::displayWidth(kHeaders[i]);
+        for (const TemplateRow& row : rows) widths[i] = std::max(widths[i], text::displayWidth(row[i]));
     }
     return widths;
 }

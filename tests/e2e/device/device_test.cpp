@@ -44,7 +44,7 @@ TEST_F(DeviceTest, ListPadsEveryCell) {
              .out = "DEVICEID  NAME            DEVICEOS  TYPE\n"
                     "--------  ----            --------  ----\n"
                     "d-1       Alice's laptop  macOS     desktop  \n"
-                    "d-22      \xe6\x89\x8b\xe6\x9c\xba              iOS       phone    \n"
+                    "d-22      \xe6\x89\x8b\xe6\x9c\xba            iOS       phone    \n"
                     "                                             \n"
                     "Device list: \n Total: 3 \n",
              .calls = {{authCall("DeviceList", R"({"username":"alice"})")}}});

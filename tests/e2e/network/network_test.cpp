@@ -423,7 +423,7 @@ TEST_F(NetworkTest, ListPrintsTheTable) {
                     "ID    NAME    ROUTED NETWORKS            GROUP  SERVICE NODES  ENCRYPTION         OBFUSCATION  DNS SERVERS      DOMAINS\n"
                     "--    ----    ---------------            -----  -------------  ----------         -----------  -----------      -------\n"
                     "n1    office  10.0.0.0/8,192.168.0.0/16  hq     1/2            chacha20-poly1305  Yes          1.1.1.1,8.8.8.8  corp.example.com,example.org\n"
-                    "n-22  实验室                                N/A    0/0            SM4                No           N/A              N/A\n"
+                    "n-22  实验室" + std::string(29, ' ') + "N/A    0/0            SM4                No           N/A              N/A\n"
                     "\nPage 2 of 2 (Page Size: 2)\n",
              .calls = {{authCall("NetworkList",
                                  R"({"page":2,"page_size":2,"filter_name":"off","network_groups":["g1","g2"]})")}}});

@@ -80,7 +80,7 @@ TEST_F(NetworkGroupTest, ListPrintsMembersAsNameAndId) {
                     "GROUP ID  GROUP NAME  NETWORK COUNT  NETWORKS\n"
                     "--------  ----------  -------------  --------\n"
                     "g1        lab         2              [lab(id1) office(id2)]\n"
-                    "g-200     空组          0              N/A\n"
+                    "g-200     空组        0              N/A\n"
                     "\nPage 1 of 1 (Page Size: 10)\n",
              .calls = {{authCall("NetworkGroupList",
                                  R"({"page":1,"page_size":10,"filter_name":"la","networks":["n1","n2"]})")}}});

@@ -137,6 +137,22 @@ TEST_F(UserGroupTest, ListShowsNamesOrNA) {
                                  R"({"page":1,"page_size":10,"filter_name":"st","network_groups":["1","2"]})")}}});
 }
 
+TEST_F(UserGroupTest, ListAlignsHanNamesByTheirWidth) {
+    // A Han character takes two columns: the widest name sets its column.
+    runCase({.args = {"user-group", "list"},
+             .replies = {{"UserGroupList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":50,"user_groups":[
+                 {"group_name":"研发网络一组","network_groups":[{"id":"1","name":"总部"},{"id":"2","name":"研发"}],
+                  "group_users":["张三","bob"]},
+                 {"group_name":"ops"}]})")}},
+             .out = "\nTotal User Groups: 2\n\n"
+                    "GROUP NAME    NETWORK GROUP  USERS\n"
+                    "----------    -------------  -----\n"
+                    "研发网络一组  [总部 研发]    [张三 bob]  \n"
+                    "ops           N/A            N/A         \n"
+                    "\nPage 1 of 1 (Page Size: 50)\n",
+             .calls = {{authCall("UserGroupList", R"({"page":1,"page_size":50})")}}});
+}
+
 TEST_F(UserGroupTest, ListPaging) {
     runCase({.args = {"user-group", "list", "--page", "3"},
              .replies = {{"UserGroupList", fake::Reply::ok(R"({"total":60,"page":3,"page_size":50})")}},

@@ -274,27 +274,23 @@ TEST(AuditStatisticsTest, AdjustPercentages) {
     }
 }
 
-TEST(AuditFormatTest, DisplayWidthAndPadding) {
+TEST(AuditFormatTest, PaddingByDisplayWidth) {
     struct Case {
         std::string text;
-        size_t width;     // display width
         size_t padTo;
         std::string padded;
     };
     const Case cases[] = {
-        {"", 0, 2, "  "},
-        {"abc", 3, 5, "abc  "},
-        {"模板名称", 8, 10, "模板名称  "},
-        {"模板名称", 8, 8, "模板名称"},
+        {"", 2, "  "},
+        {"abc", 5, "abc  "},
+        {"模板名称", 10, "模板名称  "},
+        {"模板名称", 8, "模板名称"},
         // Never cut.
-        {"模板名称", 8, 4, "模板名称"},
-        {"café", 5, 6, "café "},
-        {"a\xff", 3, 4, "a\xff "},
+        {"模板名称", 4, "模板名称"},
+        {"café", 6, "café  "},
+        {"a\xff", 4, "a\xff  "},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(kova::displayWidth(c.text), c.width) << c.text;
-        EXPECT_EQ(kova::padString(c.text, c.padTo), c.padded) << c.text;
-    }
+    for (const Case& c : cases) EXPECT_EQ(kova::padString(c.text, c.padTo), c.padded) << c.text;
 }
 
 class AuditTimeTest : public ::testing::Test {

@@ -18,7 +18,7 @@ TEST(TableTest, HeaderUnderlineAndRowsEndingWithNewline) {
     EXPECT_EQ(out.str(),
               "NAME  EXPIRE TIME  MFA\n"
               "----  -----------  ---\n"
-              "网络    42           true\n"
+              "网络  42           true\n"
               "bob   0            false\n");
 }
 
@@ -34,12 +34,12 @@ TEST(TableTest, TrailingTabRowsPadTheirLastField) {
               "g1  [alice bob]  \n");
 }
 
-TEST(TableTest, HeaderDashesCountCharactersNotBytes) {
+TEST(TableTest, HeaderDashesAreAsWideAsTheWordShows) {
     std::ostringstream out;
     kova::Table table(out);
     table.header({"名前", "É"});
     table.flush();
-    EXPECT_EQ(out.str(), "名前  É\n--  -\n");
+    EXPECT_EQ(out.str(), "名前  É\n----  -\n");
 }
 
 TEST(TableTest, TrendStyleAndLiteralHeaderLines) {
