@@ -31,6 +31,15 @@ private:
     int fd_;
 };
 
+std::string dirName(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
 bool writeAll(int fd, std::string_view content) {
     while (!content.empty()) {
         ssize_t n = ::write(fd, content.data(), content.size());
@@ -42,15 +51,6 @@ bool writeAll(int fd, std::string_view content) {
     }
     return true;
 }
-
-std::string dirName(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-}  // namespace
 
 Error osError(std::string_view op, const std::string& path, int err) {
     std::string reason = std::strerror(err);

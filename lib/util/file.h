@@ -29,6 +29,10 @@ Status replaceFile(const std::string& path, std::string_view content, mode_t new
 
 Status removeFile(const std::string& path);
 
+// Writes all of content to fd, again after an interruption or a short
+// write; false with errno set when a write fails.
+bool writeAll(int fd, std::string_view content);
+
 // "op path: reason" for the current errno.
 Error osError(std::string_view op, const std::string& path, int err);
 

@@ -64,6 +64,8 @@ RunResult CliTest::run(const Case& c) {
     RunOptions options;
     options.stdinText = c.stdinText;
     options.workDir = work_.string();
+    options.stdoutClosed = c.stdoutClosed;
+    options.stdoutFile = c.stdoutFile;
     options.env = c.env;
     options.env.try_emplace("HOME", home_.string());
     options.env.try_emplace("KOVACLI_MANAGER_ADDRESS",

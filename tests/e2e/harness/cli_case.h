@@ -53,6 +53,8 @@ struct Case {
     bool managerDown = false;                       // no fake Manager: connections are refused
     std::map<std::string, std::optional<std::string>> env;  // on top of HOME; nullopt removes
     std::vector<std::string> runUnder;  // a command that runs kovacli, e.g. {"prlimit", "--fsize=8"}
+    bool stdoutClosed = false;          // kovacli starts with standard output closed
+    std::string stdoutFile;             // written as standard output instead of the pipe: "/dev/full"
 
     std::string out;         // exact stdout
     std::string err;         // message of the stderr line ("" when stderr must be empty)

@@ -19,6 +19,14 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// Opens path for writing as descriptor fd (in the child, before exec).
+bool redirect(const std::string& path, int fd) {
+    const int opened = ::open(path.c_str(), O_WRONLY);
+    if (opened < 0 || ::dup2(opened, fd) < 0) return false;
+    ::close(opened);
+    return true;
+}
+
 std::vector<std::string> buildEnv(const RunOptions& options) {
     std::map<std::string, std::string> env;
     if (const char* path = std::getenv("PATH")) env["PATH"] = path;
@@ -58,9 +66,13 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        // As from a shell, whatever this process ignores (SIGPIPE, below).
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (options.stdoutClosed) ::close(1);
+        if (!options.stdoutFile.empty() && !redirect(options.stdoutFile, 1)) ::_exit(126);
         if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);

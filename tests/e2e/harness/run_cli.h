@@ -18,6 +18,10 @@ struct RunResult {
 struct RunOptions {
     std::string stdinText;   // written to stdin, which is then closed
     std::string workDir;     // empty: inherit
+    // Standard output is captured through a pipe unless it is closed, or
+    // this file is opened for writing in its place (e.g. "/dev/full").
+    bool stdoutClosed = false;
+    std::string stdoutFile;
     // Environment changes on top of a minimal base (PATH, HOME, TZ);
     // a nullopt value removes the variable.
     std::map<std::string, std::optional<std::string>> env;

@@ -1,0 +1,46 @@
+// An output stream over a file descriptor that keeps why a write failed.
+// Iostreams over stdio only say that output was lost, not why, so a full
+// disk or a closed descriptor would otherwise pass for success.
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+namespace util {
+
+class FdOstream : public std::ostream {
+public:
+    // Output is held in a buffer and written when it fills, on flush, and
+    // at each line end when fd is a terminal (as stdio does).
+    explicit FdOstream(int fd);
+    ~FdOstream() override;
+    FdOstream(const FdOstream&) = delete;
+    FdOstream& operator=(const FdOstream&) = delete;
+
+    // Writes what is buffered, then gives the errno of the first write that
+    // failed, 0 when none did. Output after a failure is dropped.
+    int flushError();
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(int fd);
+        int error() const { return error_; }
+
+    protected:
+        int_type overflow(int_type ch) override;
+        std::streamsize xsputn(const char* text, std::streamsize count) override;
+        int sync() override;
+
+    private:
+        int fd_;
+        bool lineBuffered_;
+        int error_ = 0;
+        std::string pending_;
+    };
+
+    Buffer buffer_;
+};
+
+}  // namespace util
