@@ -70,7 +70,8 @@ std::unique_ptr<cli::Command> newAuthModifyPasswordCmd(App& app) {
     cmd->preRun = [flags](cli::Command&, const cli::Args&) {
         return validatePassword(flags->newPassword, "new password");
     };
-    readSecretsFromStdin(*cmd, app.in, {{"new-password", "new password"}});
+    // With both -stdin flags the old password is the first line, the new one the second.
+    readSecretsFromStdin(*cmd, app.in, {{"old-password", "old password"}, {"new-password", "new password"}});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthModifyPassword(app, *flags); };
     return cmd;
 }

@@ -68,6 +68,16 @@ std::vector<SecretCommand> secretCommands() {
                                           "old_password":"Old#pass1","new_password":")" + secret + R"("})")};
          },
          "AuthModifyPassword", "modify password failed: wrong password"},
+        {"auth modify-password (old password)", {"auth", "modify-password", "-n", "N3w#pass1"}, "old-password",
+         "old password",
+         {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}},
+         "Successfully modified password for user kovaadmin\n",
+         [](const std::string& secret) {
+             return std::vector<Call>{authCall("AdminUserInfo"),
+                                      authCall("AuthModifyPassword", R"({"username":"kovaadmin",
+                                          "old_password":")" + secret + R"(","new_password":"N3w#pass1"})")};
+         },
+         "AuthModifyPassword", "modify password failed: wrong password"},
         {"auth set-new-password (password)", {"auth", "set-new-password", "--access-token", "tmp-9"}, "new-password",
          "new password",
          {{"AuthSetNewPassword", fake::Reply::ok()}},
@@ -181,22 +191,57 @@ TEST_F(SecretStdinTest, LoginDialogueReadsTheLinesAfterThePassword) {
     EXPECT_EQ(tokenFileContent(), R"({"access_token":"acc-2","refresh_token":"ref-2"})");
 }
 
-TEST_F(SecretStdinTest, SetNewPasswordReadsTheTokenLineThenThePasswordLine) {
-    // The order of the lines is fixed, whatever the order of the flags.
-    const std::string request = R"({"access_token":"tmp-9","new_password":")" + std::string(kSecret) + R"("})";
-    for (const auto& flags : {std::vector<std::string>{"--access-token-stdin", "--new-password-stdin"},
-                              std::vector<std::string>{"--new-password-stdin", "--access-token-stdin"}}) {
-        std::vector<std::string> args = {"auth", "set-new-password"};
-        args.insert(args.end(), flags.begin(), flags.end());
-        runCase({.args = args,
-                 .stdinText = "tmp-9\n" + std::string(kSecret) + "\n",
-                 .replies = {{"AuthSetNewPassword", fake::Reply::ok()}},
-                 .out = "Successfully set new password\n",
-                 .calls = {{bareCall("AuthSetNewPassword", request)}}});
-        runCase({.args = args,
-                 .stdinText = "tmp-9\n",
-                 .err = "--new-password-stdin: standard input ended before the new password",
-                 .calls = std::vector<Call>{}});
+TEST_F(SecretStdinTest, TwoSecretsAreReadInAFixedOrder) {
+    // The order of the lines is the command's, whatever the order of the flags.
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::string firstFlag, secondFlag;
+        std::string firstLine;
+        std::vector<std::pair<std::string, fake::Reply>> replies;
+        std::string out;
+        std::vector<Call> calls;
+    } rows[] = {
+        {"set-new-password: the token, then the new password", {"auth", "set-new-password"},
+         "--access-token-stdin", "--new-password-stdin", "tmp-9",
+         {{"AuthSetNewPassword", fake::Reply::ok()}},
+         "Successfully set new password\n",
+         {bareCall("AuthSetNewPassword", R"({"access_token":"tmp-9","new_password":")" + std::string(kSecret) + R"("})")}},
+        {"modify-password: the old password, then the new one", {"auth", "modify-password"},
+         "--old-password-stdin", "--new-password-stdin", "Old#pass1",
+         {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}},
+         "Successfully modified password for user kovaadmin\n",
+         {authCall("AdminUserInfo"),
+          authCall("AuthModifyPassword", R"({"username":"kovaadmin","old_password":"Old#pass1",
+              "new_password":")" + std::string(kSecret) + R"("})")}},
+    };
+    for (const auto& row : rows) {
+        for (const bool firstFlagFirst : {true, false}) {
+            SCOPED_TRACE(row.name + (firstFlagFirst ? "" : ", flags swapped"));
+            std::vector<std::string> args = row.args;
+            args.push_back(firstFlagFirst ? row.firstFlag : row.secondFlag);
+            args.push_back(firstFlagFirst ? row.secondFlag : row.firstFlag);
+            runCase({.args = args,
+                     .stdinText = row.firstLine + "\n" + kSecret + "\n",
+                     .replies = row.replies,
+                     .out = row.out,
+                     .calls = row.calls});
+            runCase({.args = args,
+                     .stdinText = row.firstLine + "\n",
+                     .err = row.secondFlag + ": standard input ended before the new password",
+                     .calls = std::vector<Call>{}});
+        }
+    }
+}
+
+TEST_F(SecretStdinTest, ModifyPasswordHelpSaysWhichLineIsWhich) {
+    const RunResult r = run({.args = {"auth", "modify-password", "--help"}});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* usage :
+         {"Read the old password from standard input (one line) instead of --old-password\n",
+          "Read the new password from standard input (one line) instead of --new-password; its line follows the "
+          "old password's when --old-password-stdin is given too\n"}) {
+        EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
     }
 }
 
