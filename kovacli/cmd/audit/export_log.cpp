@@ -10,6 +10,7 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/filters.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "util/file.h"
 
@@ -49,7 +50,7 @@ util::Status runAuditExportLog(App& app, const AuditExportLogFlags& flags) {
     if (util::Status written = util::writeFile(path, reply->content(), 0644); !written.ok()) {
         return util::errorf("failed to write audit log to file: {}", written.error());
     }
-    fmt::print(app.out, "Successfully exported log to file: {}\n", path);
+    printEscaped(app.out, "Successfully exported log to file: {}\n", path);
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/secret_input.h"
 
@@ -28,7 +29,7 @@ util::Status runAuthLogin(App& app, const AuthLoginFlags& flags) {
     auto tokens =
         reply->mfa_enabled() || reply->enforced_mfa() ? handleMfaVerification(app, *reply) : signInTokens(*reply);
     if (!tokens.ok()) return tokens.error();
-    return completeSignIn(app, fmt::format("Successfully logged in as {}\n", flags.username), *tokens);
+    return completeSignIn(app, formatEscaped("Successfully logged in as {}\n", flags.username), *tokens);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/user/user.h"
 #include "cmd/user/helpers.h"
@@ -137,8 +138,9 @@ util::Result<std::string> saveBatchFile(App& app, std::string_view content) {
     };
     auto dir = tokenStoreDirectory(app.tokens);
     if (!dir.ok()) return bothFailed(dir.error());
-    fmt::print(app.out, "Could not write the file in the working directory ({}); writing it to {} instead\n",
-               saved.error(), *dir);
+    printEscaped(app.out,
+                 "Could not write the file in the working directory ({}); writing it to {} instead\n",
+                 saved.error(), *dir);
     auto fallback = createBatchFile(*dir, stamp, content);
     if (!fallback.ok()) return bothFailed(fallback.error());
     return fallback;
@@ -159,12 +161,12 @@ util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
         return util::Error("all users failed to create, please check the user group name if it exists");
     }
 
-    fmt::print(app.out, "Successfully created {} users with prefix '{}'\n", reply->users().size(),
-               flags.usernamePrefix);
+    printEscaped(app.out, "Successfully created {} users with prefix '{}'\n", reply->users().size(),
+                 flags.usernamePrefix);
     fmt::print(app.out, "Writing batch-created user file...\n");
     auto path = saveBatchFile(app, encodeBatchUsers(reply->users()));
     if (!path.ok()) return path.error();
-    fmt::print(app.out, "Successfully exported user batch info to file: {}\n", *path);
+    printEscaped(app.out, "Successfully exported user batch info to file: {}\n", *path);
     return {};
 }
 
