@@ -57,7 +57,8 @@ std::string baseName(const std::string& path) { return path.substr(path.rfind('/
 
 // Six random letters and digits.
 std::string randomSuffix() {
-    static constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr std::string_view kChars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, kChars.size() - 1);
     std::string suffix(6, ' ');

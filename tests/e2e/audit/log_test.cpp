@@ -320,8 +320,8 @@ TEST_F(AuditLogTest, ExportReplacesWhatIsAtTheName) {
     const std::vector<Row> rows = {
         {"a link to the token file", [&] { fs::create_symlink(tokenFile(), name); }, 0644 & ~mask},
         {"a link to nowhere", [&] { fs::create_symlink(home() / "absent", name); }, 0644 & ~mask},
-        {"an earlier 0600 export", [&] { std::ofstream(name) << "earlier", fs::permissions(name, fs::perms(0600)); },
-         0600},
+        {"an earlier 0600 export",
+         [&] { std::ofstream(name) << "earlier", fs::permissions(name, fs::perms(0600)); }, 0600},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

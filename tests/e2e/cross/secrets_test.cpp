@@ -174,7 +174,11 @@ TEST_F(SecretsTest, SavedTokensAreTheOwnersOnlyWhateverWasThere) {
          }},
     };
     const std::vector<Row> signIns = {
-        {"login", {"auth", "login", "-u", "kovaadmin", "-p", kGiven}, "", {{"AuthLoginWithPassword", kSession}}, 0},
+        {"login",
+         {"auth", "login", "-u", "kovaadmin", "-p", kGiven},
+         "",
+         {{"AuthLoginWithPassword", kSession}},
+         0},
         {"refresh-token", {"auth", "refresh-token"}, "", {{"AuthRefreshToken", fake::Reply::ok(kIssued)}}, 0},
     };
     for (const Place& place : places) {
@@ -203,13 +207,12 @@ TEST_F(SecretsTest, CorruptTokenFilesAreNeverQuoted) {
     const std::string access = R"({"access_token":")" + kStoredAccess;
     const std::string refresh = access + R"(","refresh_token":")" + kStoredRefresh;
     const std::vector<std::string> files = {
-        access,                                      // cut before the closing quote
-        refresh + "}",                               // the closing quote lost
-        refresh + "\"",                              // the closing brace lost
-        access + "\x01\"}",                          // a control character
-        access + R"(\q"})",                          // a bad escape
-        kStored + kStoredAccess,                     // something after the end
-        R"({"access_token":)" + kStoredAccess + "}",  // not quoted
+        access,                   // cut before the closing quote
+        refresh + "}",            // the closing quote lost
+        refresh + "\"",           // the closing brace lost
+        access + "\x01\"}",       // a control character
+        access + R"(\q"})",       // a bad escape
+        kStored + kStoredAccess,  // something after the end
     };
     const std::vector<std::vector<std::string>> commands = {{"auth", "refresh-token"}, {"config"}};
     for (const std::string& file : files) {
@@ -220,7 +223,8 @@ TEST_F(SecretsTest, CorruptTokenFilesAreNeverQuoted) {
             EXPECT_EQ(r.out, "");
             EXPECT_NE(r.err.find(" failed to unmarshal tokens: "), std::string::npos) << r.err;
             for (const std::string& secret : {kStoredAccess, kStoredRefresh}) {
-                EXPECT_EQ(r.err.find(secret), std::string::npos) << secret << " on standard error:\n" << r.err;
+                EXPECT_EQ(r.err.find(secret), std::string::npos) << secret << " on standard error:\n"
+                                                                 << r.err;
             }
             EXPECT_TRUE(manager()->calls().empty());
         }

@@ -107,7 +107,8 @@ TEST_F(FaultFilesTest, NoNewTokensAreObtainedThatCannotBeSaved) {
         {kLogin, {{"AuthLoginWithPassword", kNewSession}}},
         {{"auth", "login-email-code", "-e", "a@example.com"},
          {{"AuthSendCodeToEmail", codeSent}, {"AuthLoginWithEmailCode", kNewSession}}},
-        {{"auth", "login-email-code", "-e", "a@example.com", "-c", "123456"}, {{"AuthLoginWithEmailCode", kNewSession}}},
+        {{"auth", "login-email-code", "-e", "a@example.com", "-c", "123456"},
+         {{"AuthLoginWithEmailCode", kNewSession}}},
         {{"auth", "login-phone-code", "--country-code", "86", "--phone-number", "1"},
          {{"AuthSendCodeToPhone", codeSent}, {"AuthLoginWithPhoneCode", kNewSession}}},
         {{"auth", "login-phone-code", "--country-code", "86", "--phone-number", "1", "-c", "123456"},
@@ -207,9 +208,10 @@ TEST_F(FaultFilesTest, BatchFileWithoutAWritableWorkingDirectory) {
         const auto reason = [&](const std::string& prefix) {
             return limit.op + " " + prefix + stamp + ".txt: " + limit.why;
         };
-        EXPECT_EQ(r.out, kBatchDone + "Could not write the file in the working directory (" + reason(work) +
-                             "); writing it to " + storeDir().string() + " instead\n" +
-                             "[\n  {\n    \"username\": \"stu1\",\n    \"password\": \"Gen#pass1\"\n  }\n]\n");
+        EXPECT_EQ(r.out,
+                  kBatchDone + "Could not write the file in the working directory (" + reason(work) +
+                      "); writing it to " + storeDir().string() + " instead\n" +
+                      "[\n  {\n    \"username\": \"stu1\",\n    \"password\": \"Gen#pass1\"\n  }\n]\n");
         EXPECT_TRUE(isErrorLine(r.err, "failed to write user batch info to file: " + reason(work) + "; " +
                                            reason(store) +
                                            "; the users were created; their credentials are printed above"));

@@ -124,7 +124,8 @@ TEST_F(TokenStoreTest, LoadFailures) {
     EXPECT_EQ(TokenStore().load().error().message(), "please login to your admin account first");
 
     fs::create_directories(file());
-    EXPECT_EQ(TokenStore().load().error().message(), "failed to read tokens file: read " + file().string() + ": is a directory");
+    EXPECT_EQ(TokenStore().load().error().message(),
+              "failed to read tokens file: read " + file().string() + ": is a directory");
 }
 
 // The file holds the session itself: a decoding error says what is wrong and
@@ -136,14 +137,21 @@ TEST_F(TokenStoreTest, DecodingErrorsNeverQuoteTheFile) {
     };
     for (const auto& c : std::vector<Case>{
              {whole.substr(0, 25), "syntax error at byte 26: invalid string: missing closing quote"},
-             {whole.substr(0, whole.size() - 1), "syntax error at byte 54: unexpected end of input; expected '}'"},
+             {whole.substr(0, whole.size() - 1),
+              "syntax error at byte 54: unexpected end of input; expected '}'"},
              {whole + "}", "syntax error at byte 55: unexpected '}'; expected end of input"},
              {whole + "SECRET-X", "syntax error at byte 55: invalid literal"},
              {R"({"access_token":SECRET-A})", "syntax error at byte 17: invalid literal"},
-             {R"({"access_token":"SECRET-A" "SECRET-R"})", "syntax error at byte 37: unexpected string literal; expected '}'"},
-             {"{\"access_token\":\"SECRET\x01-A\"}", "syntax error at byte 24: invalid string: control character U+0001 (SOH) must be escaped to \\u0001"},
-             {R"({"access_token":"\uD800SECRET-A"})", "syntax error at byte 24: invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
-             {R"({"access_token":"SECRET\x-A"})", "syntax error at byte 25: invalid string: forbidden character after backslash"},
+             {R"({"access_token":"SECRET-A" "SECRET-R"})",
+              "syntax error at byte 37: unexpected string literal; expected '}'"},
+             {"{\"access_token\":\"SECRET\x01-A\"}",
+              "syntax error at byte 24: invalid string: control character U+0001 (SOH) must be escaped to "
+              "\\u0001"},
+             {R"({"access_token":"\uD800SECRET-A"})",
+              "syntax error at byte 24: invalid string: surrogate U+D800..U+DBFF must be followed by "
+              "U+DC00..U+DFFF"},
+             {R"({"access_token":"SECRET\x-A"})",
+              "syntax error at byte 25: invalid string: forbidden character after backslash"},
              {"", "syntax error at byte 1: unexpected end of input; expected '[', '{', or a literal"},
              {"{", "syntax error at byte 2: unexpected end of input; expected string literal"},
              {"not json", "syntax error at byte 2: invalid literal"},
@@ -151,7 +159,8 @@ TEST_F(TokenStoreTest, DecodingErrorsNeverQuoteTheFile) {
              {"[1E400]", "number overflow at byte 6"},
              {R"({"other":-1e999,"access_token":"SECRET-A"})", "number overflow at byte 15"},
              {"[1]", "json: cannot unmarshal array into a token record"},
-             {R"({"access_token":5,"refresh_token":"SECRET-R"})", "json: cannot unmarshal number into field access_token of type string"},
+             {R"({"access_token":5,"refresh_token":"SECRET-R"})",
+              "json: cannot unmarshal number into field access_token of type string"},
          }) {
         SCOPED_TRACE(c.content);
         write(c.content);
@@ -166,7 +175,9 @@ TEST_F(TokenStoreTest, FailedSaveLeavesThePreviousFileIntact) {
     ASSERT_TRUE(TokenStore().save({"old-access", "old-refresh"}).ok());
     const std::string before = read();
 
-    util::Status st = testutil::withFileSizeLimit(16, [] { return TokenStore().save({std::string(100, 'n'), "new-refresh"}); });
+    util::Status st = testutil::withFileSizeLimit(16, [] {
+        return TokenStore().save({std::string(100, 'n'), "new-refresh"});
+    });
 
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message().rfind("failed to write tokens file: ", 0), 0u) << st.error().message();
@@ -188,7 +199,8 @@ TEST_F(TokenStoreTest, CheckSavableTriesTheWriteAndLeavesNothing) {
     // A write the save could not finish fails the check, as the save would.
     util::Status st = testutil::withFileSizeLimit(1024, [] { return TokenStore().checkSavable(); });
     ASSERT_FALSE(st.ok());
-    EXPECT_EQ(st.error().message(), "failed to write tokens file: write " + file().string() + ": file too large");
+    EXPECT_EQ(st.error().message(),
+              "failed to write tokens file: write " + file().string() + ": file too large");
     EXPECT_EQ(read(), before);
     EXPECT_EQ(entriesInStore(), 1u) << "no temporary file is left behind";
 
@@ -203,7 +215,8 @@ TEST_F(TokenStoreTest, SaveFailsWhenTheStoreDirectoryCannotBeMade) {
     std::ofstream(dir_ / "KOVAMCLI") << "a file in the way";
     for (const util::Status& st : {TokenStore().save({"a", "b"}), TokenStore().checkSavable()}) {
         ASSERT_FALSE(st.ok());
-        EXPECT_EQ(st.error().message().rfind("failed to create config directory: ", 0), 0u) << st.error().message();
+        EXPECT_EQ(st.error().message().rfind("failed to create config directory: ", 0), 0u)
+            << st.error().message();
     }
 }
 

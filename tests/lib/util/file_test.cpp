@@ -41,7 +41,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static mode_t modeOf(const fs::path& path) {
-        struct stat st{};
+        struct stat st {};
         ::lstat(path.c_str(), &st);
         return st.st_mode & 07777;
     }
@@ -110,14 +110,18 @@ TEST_F(ReplaceFileTest, FailuresLeaveEverythingAsItWas) {
         std::function<Status()> act;
         std::string error;
     };
-    const auto replace = [&] { return replaceFile(path, std::string(100, 'x'), 0644, ModeRule::keepExisting); };
+    const auto replace = [&] {
+        return replaceFile(path, std::string(100, 'x'), 0644, ModeRule::keepExisting);
+    };
     const auto check = [&] { return checkReplaceable(path, 100); };
     const auto oldFile = [&] { write(target(), "old", 0600); };
     const auto directory = [&] { fs::create_directory(target()); };
     const std::string tooLarge = "write " + path + ": file too large";
     const std::vector<Case> cases = {
-        {"replace past a size limit", oldFile, [&] { return testutil::withFileSizeLimit(10, replace); }, tooLarge},
-        {"check past a size limit", oldFile, [&] { return testutil::withFileSizeLimit(10, check); }, tooLarge},
+        {"replace past a size limit", oldFile, [&] { return testutil::withFileSizeLimit(10, replace); },
+         tooLarge},
+        {"check past a size limit", oldFile, [&] { return testutil::withFileSizeLimit(10, check); },
+         tooLarge},
         {"replace a directory", directory, replace, "open " + path + ": is a directory"},
         {"check a directory", directory, check, "open " + path + ": is a directory"},
     };
@@ -141,7 +145,8 @@ TEST_F(ReplaceFileTest, FailuresLeaveEverythingAsItWas) {
     const std::string missing = (dir_ / "no-such-dir" / "out.txt").string();
     EXPECT_EQ(replaceFile(missing, "x", 0644, ModeRule::exact).error().message(),
               "open " + missing + ": no such file or directory");
-    EXPECT_EQ(checkReplaceable(missing, 1).error().message(), "open " + missing + ": no such file or directory");
+    EXPECT_EQ(checkReplaceable(missing, 1).error().message(),
+              "open " + missing + ": no such file or directory");
 }
 
 TEST_F(ReplaceFileTest, CheckReplaceableLeavesNothingBehind) {
