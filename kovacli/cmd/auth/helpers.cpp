@@ -164,6 +164,11 @@ util::Result<pb::Auth::Tokens> verifyMfaCode(App& app, LineReader& reader, const
     }
 }
 
+util::Status asSaveFailure(const util::Status& saved) {
+    if (saved.ok()) return saved;
+    return util::errorf("failed to save tokens: {}", saved.error());
+}
+
 // --- QR block -----------------------------------------------------------
 
 constexpr std::string_view kDefaultIssuer = "KOVA";
@@ -191,12 +196,15 @@ util::Result<pb::Auth::Tokens> signInTokens(const pb::Auth::LoginResult& reply) 
     return reply.token();
 }
 
+util::Status checkTokensSavable(const App& app) { return asSaveFailure(app.tokens.checkSavable()); }
+
+util::Status saveTokens(const App& app, const pb::Auth::Tokens& tokens) {
+    return asSaveFailure(app.tokens.save({tokens.access_token(), tokens.refresh_token()}));
+}
+
 util::Status completeSignIn(App& app, std::string_view successLine, const pb::Auth::Tokens& tokens) {
     fmt::print(app.out, "{}", successLine);
-    if (auto saved = app.tokens.save({tokens.access_token(), tokens.refresh_token()}); !saved.ok()) {
-        return util::errorf("failed to save tokens: {}", saved.error());
-    }
-    return {};
+    return saveTokens(app, tokens);
 }
 
 bool isQuit(std::string_view answer) {

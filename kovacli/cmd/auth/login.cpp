@@ -18,6 +18,7 @@ struct AuthLoginFlags {
 };
 
 util::Status runAuthLogin(App& app, const AuthLoginFlags& flags) {
+    if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     pb::Auth::LoginWithPassword request;
     *request.mutable_device_info() = cliDeviceInfo();
     request.set_username(flags.username);

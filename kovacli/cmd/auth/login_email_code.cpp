@@ -26,6 +26,7 @@ util::Result<std::string> requestEmailCode(App& app, const std::string& email) {
 }
 
 util::Status runAuthLoginEmailCode(App& app, const AuthLoginEmailCodeFlags& flags) {
+    if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     // A code from the command line is taken exactly as typed.
     auto code = flags.code.empty() ? requestEmailCode(app, flags.email) : util::Result<std::string>(flags.code);
     if (!code.ok()) return code.error();

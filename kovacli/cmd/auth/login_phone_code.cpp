@@ -29,6 +29,7 @@ util::Result<std::string> requestPhoneCode(App& app, const AuthLoginPhoneCodeFla
 }
 
 util::Status runAuthLoginPhoneCode(App& app, const AuthLoginPhoneCodeFlags& flags) {
+    if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     // A code from the command line is taken exactly as typed.
     auto code = flags.code.empty() ? requestPhoneCode(app, flags) : util::Result<std::string>(flags.code);
     if (!code.ok()) return code.error();

@@ -1,7 +1,8 @@
 // kovacli user create-batch: many users at once. The Manager generates their
 // passwords and returns them once; the result file is their only copy, so
 // it never replaces another file and falls back to the token store's
-// directory when the working directory cannot take it.
+// directory when the working directory cannot take it. When neither can,
+// the credentials go to standard output: they are never lost.
 #include <fcntl.h>
 #include <fmt/ostream.h>
 #include <sys/stat.h>
@@ -146,6 +147,13 @@ util::Result<std::string> saveBatchFile(App& app, std::string_view content) {
     return fallback;
 }
 
+// The last resort: the credentials exist nowhere else, so they are shown,
+// and the command still fails for want of the file.
+util::Error printCredentialsInstead(App& app, std::string_view content, const util::Error& why) {
+    fmt::print(app.out, "{}\n", content);
+    return util::errorf("{}; the users were created; their credentials are printed above", why);
+}
+
 util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
     pb::User::CreateBatch request;
     request.set_user_prefix(flags.usernamePrefix);
@@ -164,8 +172,9 @@ util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
     printEscaped(app.out, "Successfully created {} users with prefix '{}'\n", reply->users().size(),
                  flags.usernamePrefix);
     fmt::print(app.out, "Writing batch-created user file...\n");
-    auto path = saveBatchFile(app, encodeBatchUsers(reply->users()));
-    if (!path.ok()) return path.error();
+    const std::string content = encodeBatchUsers(reply->users());
+    auto path = saveBatchFile(app, content);
+    if (!path.ok()) return printCredentialsInstead(app, content, path.error());
     printEscaped(app.out, "Successfully exported user batch info to file: {}\n", *path);
     return {};
 }
