@@ -8,7 +8,7 @@ namespace devmanager {
 
 util::Status Store::save() const {
     if (path.empty()) return {};
-    return util::replaceFile(path, stateToJson(state), 0600);
+    return util::replaceFile(path, stateToJson(state), 0600, util::ModeRule::keepExisting);
 }
 
 util::Result<Store> openStore(const std::string& path, const std::function<State()>& seed) {

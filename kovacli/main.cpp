@@ -16,19 +16,23 @@
 #include "cmdutil/id_completion.h"
 #include "client/connection.h"
 #include "cmd/root.h"
+#include "text/escape.h"
 #include "util/fd_ostream.h"
 
 namespace {
 
 // The one line the program writes on standard error: local date and time,
-// then the message, ending in a line break.
+// then the message, ending in a line break. The message may carry the
+// Manager's texts and typed names, so its control characters are escaped;
+// its line feeds and tabs stay, for the messages that list suggestions or
+// choices on lines of their own.
 void printFatal(const std::string& message) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
-    std::string line = stamp + message;
+    std::string line = stamp + text::escapeControls(message, text::EscapeMode::block);
     if (line.empty() || line.back() != '\n') line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

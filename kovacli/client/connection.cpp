@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "text/escape.h"
+
 namespace kova {
 namespace {
 
@@ -36,7 +38,7 @@ util::Result<std::unique_ptr<ManagerClient>> initConn(const std::string& target,
     auto channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
     if (!channel) {
         util::Error error("failed to create channel to " + target);
-        out << "grpc init error " << error.message() << '\n';
+        out << "grpc init error " << text::escapeControls(error.message(), text::EscapeMode::line) << '\n';
         return error;
     }
     return std::unique_ptr<ManagerClient>(pb::KovaManager::NewStub(channel));
@@ -51,7 +53,8 @@ util::Result<std::unique_ptr<ManagerClient>> newClient(std::ostream& out) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return client;
         }
-        out << "Connection attempt " << attempt << " failed: " << client.error().message() << '\n';
+        out << "Connection attempt " << attempt
+            << " failed: " << text::escapeControls(client.error().message(), text::EscapeMode::line) << '\n';
         lastError = client.error();
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }

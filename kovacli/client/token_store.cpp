@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kStoreDirName = "KOVAMCLI";
 constexpr const char* kTokenFileName = "tokens.json";
+// Room that any token pair fits in, with a wide margin.
+constexpr size_t kTokenFileRoom = 16 * 1024;
 
 std::string getenvOrEmpty(const char* name) {
     const char* v = std::getenv(name);
@@ -50,14 +52,57 @@ util::Status readField(const nlohmann::json& value, const std::string& key, std:
     return {};
 }
 
-// nlohmann's texts start with an "[json.exception.*]" tag that means
-// nothing to an administrator.
-std::string jsonErrorText(std::string_view what) {
-    if (!what.empty() && what.front() == '[') {
-        auto close = what.find("] ");
-        if (close != std::string_view::npos) what.remove_prefix(close + 2);
+// Finds where and why a JSON text fails to parse, in words that never
+// quote it: nlohmann's messages show the token they stopped in, and here
+// that is a token of the session.
+class JsonErrorFinder : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t byte, const std::string&, const nlohmann::json::exception& e) override {
+        // The one error that is not a syntax error: 406, a number too large
+        // for a double.
+        error_ = e.id == 406 ? fmt::format("number overflow at byte {}", byte)
+                             : fmt::format("syntax error at byte {}{}", byte, syntaxReason(e.what()));
+        return false;
     }
-    return std::string(what);
+
+    const std::string& error() const { return error_; }
+
+private:
+    // nlohmann's reason, as in "... - unexpected end of input; expected
+    // string literal", cut where it would quote the token ("; last read: '").
+    static std::string syntaxReason(std::string_view what) {
+        const auto dash = what.find(" - ");
+        if (dash == std::string_view::npos) return "";
+        what.remove_prefix(dash + 3);
+        return fmt::format(": {}", what.substr(0, what.find("; last read: ")));
+    }
+
+    std::string error_;
+};
+
+util::Result<nlohmann::json> parseJson(const std::string& text) {
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_discarded()) return doc;
+    JsonErrorFinder finder;
+    nlohmann::json::sax_parse(text, &finder);
+    return util::Error(finder.error());
+}
+
+util::Status asWriteFailure(const util::Status& written) {
+    if (written.ok()) return written;
+    return util::errorf("failed to write tokens file: {}", written.error());
 }
 
 }  // namespace
@@ -85,13 +130,9 @@ std::string encodeTokens(const Tokens& tokens) {
 }
 
 util::Result<Tokens> decodeTokens(const std::string& json) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::exception& e) {
-        // Syntax errors and numbers too large for a double alike.
-        return util::Error(jsonErrorText(e.what()));
-    }
+    auto parsed = parseJson(json);
+    if (!parsed.ok()) return parsed.error();
+    const nlohmann::json& doc = *parsed;
     Tokens tokens;
     if (doc.is_null()) return tokens;
     if (!doc.is_object()) {
@@ -110,19 +151,28 @@ util::Result<Tokens> decodeTokens(const std::string& json) {
     return tokens;
 }
 
-util::Status TokenStore::save(const Tokens& tokens) const {
+util::Result<std::string> TokenStore::prepareDirectory() const {
     auto dir = directory();
     if (!dir.ok()) return dir.error();
     if (auto st = util::makeDirs(*dir, 0755); !st.ok()) {
         return util::errorf("failed to create config directory: {}", st.error());
     }
-    const std::string path = *dir + "/" + kTokenFileName;
+    return *dir + "/" + kTokenFileName;
+}
+
+util::Status TokenStore::save(const Tokens& tokens) const {
+    auto path = prepareDirectory();
+    if (!path.ok()) return path.error();
     // Written beside the old file and renamed over it, so a failed save
-    // never destroys a working session.
-    if (auto st = util::replaceFile(path, encodeTokens(tokens), 0600); !st.ok()) {
-        return util::errorf("failed to write tokens file: {}", st.error());
-    }
-    return {};
+    // never destroys a working session. Always 0600, whatever was there:
+    // the tokens are the session itself.
+    return asWriteFailure(util::replaceFile(*path, encodeTokens(tokens), 0600, util::ModeRule::exact));
+}
+
+util::Status TokenStore::checkSavable() const {
+    auto path = prepareDirectory();
+    if (!path.ok()) return path.error();
+    return asWriteFailure(util::checkReplaceable(*path, kTokenFileRoom));
 }
 
 util::Result<Tokens> TokenStore::load() const {

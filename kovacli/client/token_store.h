@@ -27,11 +27,19 @@ public:
     util::Result<std::string> path() const;
 
     util::Result<Tokens> load() const;
-    // Replaces the file atomically: a failed save keeps the old session.
+    // Replaces the file atomically with one of mode 0600: a failed save
+    // keeps the old session.
     util::Status save(const Tokens& tokens) const;
+    // Whether a save could succeed now, failing with the error it would
+    // give. Commands that obtain new tokens ask before the Manager hands
+    // them out, since the Manager revokes the old pair as it does.
+    util::Status checkSavable() const;
     util::Status clear() const;
 
 private:
+    // The file's path, its directory created.
+    util::Result<std::string> prepareDirectory() const;
+
     std::string fixedDirectory_;
 };
 

@@ -20,6 +20,7 @@
 
 #include "cli/command.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 
 namespace kova {
 
@@ -52,7 +53,7 @@ std::unique_ptr<cli::Command> newOneValueCmd(App& app, const OneValueTexts& text
         fill(request, *value);
         auto done = callAuthorized(app, method, request, texts.failure);
         if (!done.ok()) return done.error();
-        fmt::print(app.out, fmt::runtime(texts.success), *value);
+        printEscaped(app.out, fmt::runtime(texts.success), *value);
         return {};
     };
     return cmd;

@@ -1,5 +1,6 @@
 #include "cmdutil/table.h"
 
+#include "text/escape.h"
 #include "text/width.h"
 
 namespace kova {
@@ -20,6 +21,11 @@ void Table::header(std::initializer_list<std::string_view> words) {
 
 void Table::headerLine(std::initializer_list<std::string_view> cells) {
     writeLine(std::vector<std::string>(cells.begin(), cells.end()), RowEnd::newline);
+}
+
+void Table::writeRow(std::vector<std::string> cells) {
+    for (std::string& cell : cells) cell = text::escapeControls(cell, text::EscapeMode::line);
+    writeLine(cells, rowEnd_);
 }
 
 void Table::writeLine(const std::vector<std::string>& cells, RowEnd end) {

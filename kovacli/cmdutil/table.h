@@ -45,17 +45,20 @@ public:
     // does not match its words.
     void headerLine(std::initializer_list<std::string_view> cells);
 
-    // One data row; each value is written as fmt's "{}" writes it (text as
-    // it is, numbers in decimal, booleans as true/false).
+    // One data row; each value is written as fmt's "{}" writes it (numbers
+    // in decimal, booleans as true/false), text with its control characters
+    // escaped (text/escape.h, line mode), so no value can split a cell or a
+    // row or reach the terminal raw.
     template <typename... Values>
     void row(const Values&... values) {
-        writeLine({fmt::format("{}", values)...}, rowEnd_);
+        writeRow({fmt::format("{}", values)...});
     }
 
     // Writes the table; nothing appears before.
     void flush() { writer_.flush(); }
 
 private:
+    void writeRow(std::vector<std::string> cells);
     void writeLine(const std::vector<std::string>& cells, RowEnd end);
 
     text::TabWriter writer_;

@@ -2,6 +2,8 @@
 
 #include <fmt/ostream.h>
 
+#include "cmdutil/escaped_print.h"
+
 namespace kova {
 namespace {
 
@@ -10,7 +12,7 @@ void printBulletSection(std::ostream& out, std::string_view heading,
                         const google::protobuf::RepeatedPtrField<std::string>& items) {
     if (items.empty()) return;
     fmt::print(out, "{}\n", heading);
-    for (const auto& item : items) fmt::print(out, "  - {}\n", item);
+    for (const auto& item : items) printEscaped(out, "  - {}\n", item);
     fmt::print(out, "\n");
 }
 
@@ -19,9 +21,9 @@ void printSteps(std::ostream& out, const google::protobuf::RepeatedPtrField<pb::
     fmt::print(out, "Update Steps:\n");
     int number = 0;
     for (const auto& step : steps) {
-        fmt::print(out, "  {}. {}\n", ++number, step.title());
-        if (!step.content().empty()) fmt::print(out, "     {}\n", step.content());
-        if (!step.bash().empty()) fmt::print(out, "     Command: {}\n", step.bash());
+        printEscaped(out, "  {}. {}\n", ++number, step.title());
+        if (!step.content().empty()) printEscaped(out, "     {}\n", step.content());
+        if (!step.bash().empty()) printEscaped(out, "     Command: {}\n", step.bash());
     }
     fmt::print(out, "\n");
 }
@@ -31,8 +33,8 @@ void printSteps(std::ostream& out, const google::protobuf::RepeatedPtrField<pb::
 void printVersionBlock(std::ostream& out, std::string_view title, const pb::Version& version) {
     fmt::print(out, "\n=== {} ===\n\n", title);
     fmt::print(out, "Need Update:     {}\n", version.need_update());
-    fmt::print(out, "Current Version: {}\n", version.current_version());
-    fmt::print(out, "Latest Version:  {}\n\n", version.latest_version());
+    printEscaped(out, "Current Version: {}\n", version.current_version());
+    printEscaped(out, "Latest Version:  {}\n\n", version.latest_version());
     printBulletSection(out, "Features:", version.features());
     printSteps(out, version.steps());
     printBulletSection(out, "Notices:", version.notices());

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace util {
@@ -31,13 +34,6 @@ private:
     int fd_;
 };
 
-std::string dirName(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 }  // namespace
 
 bool writeAll(int fd, std::string_view content) {
@@ -51,6 +47,91 @@ bool writeAll(int fd, std::string_view content) {
     }
     return true;
 }
+
+namespace {
+
+std::string dirName(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Six random letters and digits.
+std::string randomSuffix() {
+    static constexpr std::string_view kChars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, kChars.size() - 1);
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = kChars[pick(generator)];
+    return suffix;
+}
+
+// A new file beside a target, ".<name>.XXXXXX", to be renamed over it once
+// complete. It is created exclusively, so nothing already at its name, a
+// link included, is ever opened; it is removed unless it took the target's
+// place. Errors name the target.
+class TempFile {
+public:
+    explicit TempFile(std::string target) : target_(std::move(target)) {}
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!name_.empty()) ::unlink(name_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // mode is reduced by the umask, as for any new file.
+    Status create(mode_t mode) {
+        constexpr int kAttempts = 100;
+        int err = EEXIST;
+        for (int i = 0; i < kAttempts && err == EEXIST; ++i) {
+            std::string name = dirName(target_) + "/." + baseName(target_) + "." + randomSuffix();
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                name_ = std::move(name);
+                return {};
+            }
+            err = errno;
+        }
+        return osError("open", target_, err);
+    }
+    int fd() const { return fd_; }
+
+    Status renameOverTarget() {
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0) return osError("close", target_, errno);
+        if (::rename(name_.c_str(), target_.c_str()) != 0) return osError("rename", target_, errno);
+        name_.clear();
+        return {};
+    }
+
+private:
+    std::string target_;
+    std::string name_;  // empty until created, and again once renamed
+    int fd_ = -1;
+};
+
+// A directory at path cannot be replaced by a file.
+Status refuseDirectory(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return osError("open", path, EISDIR);
+    return {};
+}
+
+// The mode the new file must be set to, when not the one it was created
+// with. What is at path is looked at, never followed.
+std::optional<mode_t> modeToSet(const std::string& path, mode_t mode, ModeRule rule) {
+    if (rule == ModeRule::exact) return mode;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return std::nullopt;
+}
+
+}  // namespace
 
 Error osError(std::string_view op, const std::string& path, int err) {
     std::string reason = std::strerror(err);
@@ -127,26 +208,25 @@ Status writeFile(const std::string& path, std::string_view content, mode_t mode)
     return {};
 }
 
-Status replaceFile(const std::string& path, std::string_view content, mode_t newFileMode) {
-    mode_t mode = newFileMode;
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return osError("open", path, EISDIR);
-        mode = st.st_mode & 07777;
+Status replaceFile(const std::string& path, std::string_view content, mode_t mode, ModeRule rule) {
+    if (auto st = refuseDirectory(path); !st.ok()) return st;
+    const std::optional<mode_t> finalMode = modeToSet(path, mode, rule);
+    TempFile tmp(path);
+    if (auto st = tmp.create(mode); !st.ok()) return st;
+    if (finalMode && ::fchmod(tmp.fd(), *finalMode) != 0) return osError("chmod", path, errno);
+    if (!writeAll(tmp.fd(), content)) return osError("write", path, errno);
+    if (::fsync(tmp.fd()) != 0) return osError("sync", path, errno);
+    return tmp.renameOverTarget();
+}
+
+Status checkReplaceable(const std::string& path, size_t room) {
+    if (auto st = refuseDirectory(path); !st.ok()) return st;
+    TempFile tmp(path);
+    if (auto st = tmp.create(0600); !st.ok()) return st;
+    // A full disk or a file-size limit shows here, not only in the write.
+    if (const int err = ::posix_fallocate(tmp.fd(), 0, static_cast<off_t>(room)); err != 0) {
+        return osError("write", path, err);
     }
-    std::string tmp = dirName(path) + "/." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
-    Fd fd(::mkstemp(tmp.data()));
-    if (fd.get() < 0) return osError("open", path, errno);
-    auto fail = [&](std::string_view op) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return osError(op, path, err);
-    };
-    if (::fchmod(fd.get(), mode) != 0) return fail("chmod");
-    if (!writeAll(fd.get(), content)) return fail("write");
-    if (::fsync(fd.get()) != 0) return fail("sync");
-    if (::close(fd.release()) != 0) return fail("close");
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename");
     return {};
 }
 

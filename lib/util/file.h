@@ -22,10 +22,22 @@ Result<std::string> readFile(const std::string& path);
 // Creates or truncates path and writes content; a new file gets mode.
 Status writeFile(const std::string& path, std::string_view content, mode_t mode);
 
-// Replaces path atomically: the content goes to a temporary file in the same
-// directory, which is renamed over path once it is complete. The file keeps
-// the mode of the file it replaces; a new file gets newFileMode.
-Status replaceFile(const std::string& path, std::string_view content, mode_t newFileMode);
+// How replaceFile sets the mode of the file it puts in place.
+enum class ModeRule {
+    exact,         // always mode, whatever the file it replaces
+    keepExisting,  // a regular file at path keeps its mode; otherwise mode reduced by the umask
+};
+
+// Replaces path atomically: the content goes to a new temporary file in the
+// same directory, which is synced and renamed over path once it is
+// complete. A link at path is replaced, never followed. On failure path is
+// as it was and the temporary file is gone; errors name path.
+Status replaceFile(const std::string& path, std::string_view content, mode_t mode, ModeRule rule);
+
+// Whether replaceFile could put room bytes at path now: creates its
+// temporary file, reserves the room and removes the file again. Fails with
+// the error replaceFile would have given.
+Status checkReplaceable(const std::string& path, size_t room);
 
 Status removeFile(const std::string& path);
 

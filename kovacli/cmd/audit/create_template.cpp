@@ -5,6 +5,7 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/template_flags.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 
 namespace kova {
 namespace {
@@ -24,7 +25,7 @@ util::Status runAuditCreateTemplate(App& app, const AuditCreateTemplateFlags& fl
     auto created = callWithToken(app, tokens->accessToken, &ManagerClient::AuditCreateTemplate,
                                  templateInfo(flags.fields), "template creation failed");
     if (!created.ok()) return created.error();
-    fmt::print(app.out, "Successfully created new template named '{}'\n", flags.fields.templateName);
+    printEscaped(app.out, "Successfully created new template named '{}'\n", flags.fields.templateName);
     return {};
 }
 

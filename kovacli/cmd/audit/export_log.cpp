@@ -10,6 +10,7 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/filters.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "util/file.h"
 
@@ -46,10 +47,13 @@ util::Status runAuditExportLog(App& app, const AuditExportLogFlags& flags) {
     auto dir = workingDirectory();
     if (!dir.ok()) return dir.error();
     const std::string path = util::cleanPath(*dir + "/audit_log.txt");
-    if (util::Status written = util::writeFile(path, reply->content(), 0644); !written.ok()) {
+    // A complete export or the previous one, never a mix; and whatever is at
+    // the name is replaced, a link's target never written.
+    if (util::Status written = util::replaceFile(path, reply->content(), 0644, util::ModeRule::keepExisting);
+        !written.ok()) {
         return util::errorf("failed to write audit log to file: {}", written.error());
     }
-    fmt::print(app.out, "Successfully exported log to file: {}\n", path);
+    printEscaped(app.out, "Successfully exported log to file: {}\n", path);
     return {};
 }
 

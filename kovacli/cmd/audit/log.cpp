@@ -8,9 +8,11 @@
 #include "cmd/audit/filters.h"
 #include "cmd/audit/format.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
+#include "text/escape.h"
 
 namespace kova {
 namespace {
@@ -23,16 +25,17 @@ struct AuditLogFlags {
 
 void printEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
     fmt::print(out, "{}\n", std::string(50, '-'));
-    fmt::print(out, "ID: {}\n", entry.id());
-    fmt::print(out, "DEVICE: {} | VIRTUAL IP: {}\n", entry.device(), entry.virtual_ip());
-    fmt::print(out, "USERNAME: {} | USER TYPE: {}\n", entry.username(), joinList(entry.user_types()));
-    fmt::print(out, "OPERATION: {} | OBJECT: {}\n", entry.operation(), entry.object());
-    fmt::print(out, "EVENT TYPE: {} | RISK LEVEL: {}\n", joinList(entry.event_types()),
-               joinList(entry.risk_levels()));
-    fmt::print(out, "OPERATION RESULT: {}\n", entry.operation_result());
-    fmt::print(out, "OVERVIEW: {}\n", entry.overview());
-    fmt::print(out, "DETAIL: {}\n", entry.detail());
-    fmt::print(out, "LOG TIME: {}\n", formatLogTime(entry.log_time()));
+    printEscaped(out, "ID: {}\n", entry.id());
+    printEscaped(out, "DEVICE: {} | VIRTUAL IP: {}\n", entry.device(), entry.virtual_ip());
+    printEscaped(out, "USERNAME: {} | USER TYPE: {}\n", entry.username(), joinList(entry.user_types()));
+    printEscaped(out, "OPERATION: {} | OBJECT: {}\n", entry.operation(), entry.object());
+    printEscaped(out, "EVENT TYPE: {} | RISK LEVEL: {}\n", joinList(entry.event_types()),
+                 joinList(entry.risk_levels()));
+    printEscaped(out, "OPERATION RESULT: {}\n", entry.operation_result());
+    printEscaped(out, "OVERVIEW: {}\n", entry.overview());
+    // The detail is free text that may span lines; its line feeds stay.
+    fmt::print(out, "DETAIL: {}\n", text::escapeControls(entry.detail(), text::EscapeMode::block));
+    printEscaped(out, "LOG TIME: {}\n", formatLogTime(entry.log_time()));
 }
 
 util::Status runAuditLog(App& app, const AuditLogFlags& flags) {

@@ -11,6 +11,7 @@
 #include "cmd/audit/format.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
+#include "text/escape.h"
 #include "text/width.h"
 
 namespace kova {
@@ -28,15 +29,18 @@ std::string timeRangeText(const pb::Audit::TimeRange& range) {
     return fmt::format("{} ~ {}", localTimeText(range.range(0) / 1000), localTimeText(range.range(1) / 1000));
 }
 
+// The cells as shown: control characters escaped before the widths are taken.
 TemplateRow templateRow(const pb::Audit::Template::Info& tmpl) {
     // A template without a time range reads as an empty one.
-    return {tmpl.audit_id(),
-            tmpl.audit_name(),
-            tmpl.username(),
-            joinList(tmpl.user_types()),
-            joinList(tmpl.event_types()),
-            joinList(tmpl.risk_levels()),
-            timeRangeText(tmpl.time_range())};
+    TemplateRow row = {tmpl.audit_id(),
+                       tmpl.audit_name(),
+                       tmpl.username(),
+                       joinList(tmpl.user_types()),
+                       joinList(tmpl.event_types()),
+                       joinList(tmpl.risk_levels()),
+                       timeRangeText(tmpl.time_range())};
+    for (std::string& cell : row) cell = text::escapeControls(cell, text::EscapeMode::line);
+    return row;
 }
 
 std::array<size_t, kColumns> colWidths(const std::vector<TemplateRow>& rows) {

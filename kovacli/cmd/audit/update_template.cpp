@@ -7,6 +7,7 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/template_flags.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
 namespace kova {
@@ -74,7 +75,7 @@ util::Status runAuditUpdateTemplate(App& app, AuditUpdateTemplateFlags& flags, c
     auto updated = callWithToken(app, tokens->accessToken, &ManagerClient::AuditUpdateTemplate, info,
                                  "template update failed");
     if (!updated.ok()) return updated.error();
-    fmt::print(app.out, "Successfully updated template with ID '{}'\n", flags.templateId);
+    printEscaped(app.out, "Successfully updated template with ID '{}'\n", flags.templateId);
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
 namespace kova {
@@ -19,7 +20,7 @@ struct AuthBindEmailFlags {
 // Has a code sent to the address, refused when another account has it
 // already, and asks for it.
 util::Result<std::string> requestEmailBindingCode(App& app, const std::string& accessToken, const std::string& email) {
-    fmt::print(app.out, "Sending verification code to email: {}\n", email);
+    printEscaped(app.out, "Sending verification code to email: {}\n", email);
     auto sent = callWithToken(app, accessToken, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(email, true),
                               "failed to send verification code");
     if (!sent.ok()) return sent.error();
@@ -43,7 +44,7 @@ util::Status runAuthBindEmail(App& app, const AuthBindEmailFlags& flags) {
     auto bound =
         callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindEmail, request, "auth bind email failed");
     if (!bound.ok()) return bound.error();
-    fmt::print(app.out, "Successfully bind email {} to user {}\n", flags.email, flags.username);
+    printEscaped(app.out, "Successfully bind email {} to user {}\n", flags.email, flags.username);
     return {};
 }
 

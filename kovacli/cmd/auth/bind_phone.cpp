@@ -5,6 +5,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
 namespace kova {
@@ -22,7 +23,7 @@ struct AuthBindPhoneFlags {
 util::Result<std::string> requestPhoneBindingCode(App& app, const std::string& accessToken,
                                              const AuthBindPhoneFlags& flags) {
     const std::string phoneText = fmt::format("{} {}", flags.countryCode, flags.phoneNumber);
-    fmt::print(app.out, "Sending verification code to phone: {}\n", phoneText);
+    printEscaped(app.out, "Sending verification code to phone: {}\n", phoneText);
     auto sent =
         callWithToken(app, accessToken, &ManagerClient::AuthSendCodeToPhone,
                       phoneOf(flags.countryCode, flags.phoneNumber, true), "failed to send verification code");
@@ -47,8 +48,8 @@ util::Status runAuthBindPhone(App& app, const AuthBindPhoneFlags& flags) {
     auto bound =
         callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindPhone, request, "auth bind phone failed");
     if (!bound.ok()) return bound.error();
-    fmt::print(app.out, "Successfully bind phone {} {} to user {}\n", flags.countryCode, flags.phoneNumber,
-               flags.username);
+    printEscaped(app.out, "Successfully bind phone {} {} to user {}\n", flags.countryCode, flags.phoneNumber,
+                 flags.username);
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
 namespace kova {
@@ -18,13 +19,13 @@ struct AuthBindTotpFlags {
 util::Status runAuthBindTotp(App& app, const AuthBindTotpFlags& flags) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return tokens.error();
-    fmt::print(app.out, "Generating TOTP QR code for user: {}\n", flags.username);
+    printEscaped(app.out, "Generating TOTP QR code for user: {}\n", flags.username);
     auto qrCode = callWithToken(app, tokens->accessToken, &ManagerClient::AuthGenerateTotpQrCode,
                                 usernameOf(flags.username), "failed to generate TOTP QR code");
     if (!qrCode.ok()) return qrCode.error();
     if (qrCode->secret().empty()) return util::Error("secret not available for QR code generation");
     if (auto shown = printTotpQrCode(app.out, flags.username, *qrCode); !shown.ok()) return shown;
-    if (!qrCode->issuer().empty()) fmt::print(app.out, "\nIssuer: {}\n", qrCode->issuer());
+    if (!qrCode->issuer().empty()) printEscaped(app.out, "\nIssuer: {}\n", qrCode->issuer());
 
     // A code from the command line only skips the question; the QR Code is
     // shown either way.
@@ -45,7 +46,7 @@ util::Status runAuthBindTotp(App& app, const AuthBindTotpFlags& flags) {
     auto bound =
         callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindTotp, request, "auth bind TOTP failed");
     if (!bound.ok()) return bound.error();
-    fmt::print(app.out, "Successfully bind TOTP authenticator to user {}\n", flags.username);
+    printEscaped(app.out, "Successfully bind TOTP authenticator to user {}\n", flags.username);
     return {};
 }
 

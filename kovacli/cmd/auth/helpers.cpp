@@ -10,6 +10,7 @@
 
 #include "client/call.h"
 #include "client/token_store.h"
+#include "cmdutil/escaped_print.h"
 #include "qr/terminal_qr.h"
 #include "text/utf8.h"
 
@@ -64,12 +65,14 @@ std::optional<std::int64_t> leadingInteger(std::string_view answer) {
 
 util::Result<MfaChoice> chooseMfaMethod(App& app, LineReader& reader, const std::vector<MfaChoice>& choices) {
     if (choices.size() == 1) {
-        fmt::print(app.out, "Your account is protected by MFA. Using {} for verification.\n",
-                   choices.front().label);
+        printEscaped(app.out, "Your account is protected by MFA. Using {} for verification.\n",
+                     choices.front().label);
         return choices.front();
     }
     fmt::print(app.out, "Your account is protected by MFA. Please select a verification method:\n");
-    for (std::size_t i = 0; i < choices.size(); ++i) fmt::print(app.out, "  {}. {}\n", i + 1, choices[i].label);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        printEscaped(app.out, "  {}. {}\n", i + 1, choices[i].label);
+    }
 
     const auto count = static_cast<std::int64_t>(choices.size());
     const std::string prompt = fmt::format("Enter your choice (1-{}) or 'quit' to cancel: ", count);
@@ -79,7 +82,7 @@ util::Result<MfaChoice> chooseMfaMethod(App& app, LineReader& reader, const std:
         if (isQuit(*answer)) return util::Error(std::string(kLoginCancelled));
         if (auto number = leadingInteger(*answer); number && *number >= 1 && *number <= count) {
             const MfaChoice& chosen = choices[static_cast<std::size_t>(*number - 1)];
-            fmt::print(app.out, "Selected: {}\n", chosen.label);
+            printEscaped(app.out, "Selected: {}\n", chosen.label);
             return chosen;
         }
         fmt::print(app.out, "Invalid choice. Please enter a number between 1 and {}.\n", count);
@@ -120,7 +123,7 @@ util::Status sendMfaEmailCode(App& app, const std::string& tempToken, const pb::
         return util::Error("email address not available for MFA");
     }
     const std::string& email = reply.mfa_methods().email();
-    fmt::print(app.out, "Sending verification code to email: {}\n", email);
+    printEscaped(app.out, "Sending verification code to email: {}\n", email);
     auto sent = callWithToken(app, tempToken, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(email, false),
                               "failed to send verification code to email");
     if (!sent.ok()) return sent.error();
@@ -133,7 +136,7 @@ util::Status sendMfaSmsCode(App& app, const std::string& tempToken, const pb::Au
         return util::Error("phone number not available for MFA");
     }
     const std::string& phoneText = reply.mfa_methods().phone();
-    fmt::print(app.out, "Sending verification code to phone: {}\n", phoneText);
+    printEscaped(app.out, "Sending verification code to phone: {}\n", phoneText);
     auto phone = parsePhoneText(phoneText);
     if (!phone.ok()) return phone.error();
     auto sent = callWithToken(app, tempToken, &ManagerClient::AuthSendCodeToPhone, *phone,
@@ -157,8 +160,13 @@ util::Result<pb::Auth::Tokens> verifyMfaCode(App& app, LineReader& reader, const
         auto tokens =
             callWithToken(app, tempToken, &ManagerClient::AuthLoginWithMfa, request, "MFA verification failed");
         if (tokens.ok()) return tokens;
-        fmt::print(app.out, "{}\nPlease try again or type 'quit' to cancel\n", tokens.error());
+        printEscaped(app.out, "{}\nPlease try again or type 'quit' to cancel\n", tokens.error());
     }
+}
+
+util::Status asSaveFailure(const util::Status& saved) {
+    if (saved.ok()) return saved;
+    return util::errorf("failed to save tokens: {}", saved.error());
 }
 
 // --- QR block -----------------------------------------------------------
@@ -188,12 +196,15 @@ util::Result<pb::Auth::Tokens> signInTokens(const pb::Auth::LoginResult& reply) 
     return reply.token();
 }
 
+util::Status checkTokensSavable(const App& app) { return asSaveFailure(app.tokens.checkSavable()); }
+
+util::Status saveTokens(const App& app, const pb::Auth::Tokens& tokens) {
+    return asSaveFailure(app.tokens.save({tokens.access_token(), tokens.refresh_token()}));
+}
+
 util::Status completeSignIn(App& app, std::string_view successLine, const pb::Auth::Tokens& tokens) {
     fmt::print(app.out, "{}", successLine);
-    if (auto saved = app.tokens.save({tokens.access_token(), tokens.refresh_token()}); !saved.ok()) {
-        return util::errorf("failed to save tokens: {}", saved.error());
-    }
-    return {};
+    return saveTokens(app, tokens);
 }
 
 bool isQuit(std::string_view answer) {
@@ -252,15 +263,15 @@ pb::Auth::Phone phoneOf(const std::string& countryCode, const std::string& numbe
 }
 
 void printCodeDelivered(std::ostream& out, std::string_view destination, const pb::Auth::Code& reply) {
-    fmt::print(out, "Verification code has been sent to {}\n", destination);
-    if (!reply.code().empty()) fmt::print(out, "Verification code: {}\n", reply.code());
+    printEscaped(out, "Verification code has been sent to {}\n", destination);
+    if (!reply.code().empty()) printEscaped(out, "Verification code: {}\n", reply.code());
 }
 
 void printCodeSent(std::ostream& out, std::string_view channel, std::string_view destination,
                    const pb::Auth::Code& reply) {
-    fmt::print(out, "Successfully sent verification code to {}: {}\n", channel, destination);
+    printEscaped(out, "Successfully sent verification code to {}: {}\n", channel, destination);
     if (!reply.code().empty()) {
-        fmt::print(out, "Verification code: {}\n", reply.code());
+        printEscaped(out, "Verification code: {}\n", reply.code());
     } else {
         fmt::print(out, "Please check your {} for the verification code.\n", channel);
     }

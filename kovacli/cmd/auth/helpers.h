@@ -1,5 +1,5 @@
-// Code shared by the auth commands: the device a sign-in reports, storing a
-// sign-in's tokens, verification-code questions and sending, the TOTP QR
+// Code shared by the auth commands: the device a sign-in reports, storing
+// new tokens, verification-code questions and sending, the TOTP QR
 // block and the second-factor dialogue of a password sign-in.
 #pragma once
 
@@ -20,6 +20,14 @@ pb::Device::Info cliDeviceInfo();
 // The token pair of a sign-in reply that needs no second factor;
 // "login succeeded but no token received" when the Manager sent none.
 util::Result<pb::Auth::Tokens> signInTokens(const pb::Auth::LoginResult& reply);
+
+// Run before the Manager is asked for new tokens (which revokes the old
+// pair): fails, as saveTokens would, when they could not be stored, so the
+// old session stays usable.
+util::Status checkTokensSavable(const App& app);
+
+// Stores a pair the Manager handed out; "failed to save tokens: <reason>".
+util::Status saveTokens(const App& app, const pb::Auth::Tokens& tokens);
 
 // Ends a sign-in: prints successLine, then stores the pair. The line comes
 // first, so a failed save shows it followed by the error.

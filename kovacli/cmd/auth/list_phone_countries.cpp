@@ -3,6 +3,7 @@
 
 #include "cmd/auth/auth.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/json_output.h"
 
 namespace kova {
@@ -19,8 +20,8 @@ util::Status runAuthListPhoneCountries(App& app, bool json) {
     }
     fmt::print(app.out, "Supported Phone Countries:\n{}\n", std::string(24, '-'));
     for (const auto& country : countries->items()) {
-        fmt::print(app.out, "Code: {} | Phone: {} | {} ({})\n", country.region_iso_code(), country.phone_code(),
-                   country.name_en(), country.name_cn());
+        printEscaped(app.out, "Code: {} | Phone: {} | {} ({})\n", country.region_iso_code(),
+                     country.phone_code(), country.name_en(), country.name_cn());
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/secret_input.h"
 
@@ -17,6 +18,7 @@ struct AuthLoginFlags {
 };
 
 util::Status runAuthLogin(App& app, const AuthLoginFlags& flags) {
+    if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     pb::Auth::LoginWithPassword request;
     *request.mutable_device_info() = cliDeviceInfo();
     request.set_username(flags.username);
@@ -28,7 +30,7 @@ util::Status runAuthLogin(App& app, const AuthLoginFlags& flags) {
     auto tokens =
         reply->mfa_enabled() || reply->enforced_mfa() ? handleMfaVerification(app, *reply) : signInTokens(*reply);
     if (!tokens.ok()) return tokens.error();
-    return completeSignIn(app, fmt::format("Successfully logged in as {}\n", flags.username), *tokens);
+    return completeSignIn(app, formatEscaped("Successfully logged in as {}\n", flags.username), *tokens);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 
 namespace kova {
 namespace {
@@ -15,7 +16,7 @@ struct AuthLoginEmailCodeFlags {
 
 // Has a code sent to the address and asks for it.
 util::Result<std::string> requestEmailCode(App& app, const std::string& email) {
-    fmt::print(app.out, "Sending verification code to email: {}\n", email);
+    printEscaped(app.out, "Sending verification code to email: {}\n", email);
     auto sent = callBare(app, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(email, false),
                          "failed to send verification code");
     if (!sent.ok()) return sent.error();
@@ -25,6 +26,7 @@ util::Result<std::string> requestEmailCode(App& app, const std::string& email) {
 }
 
 util::Status runAuthLoginEmailCode(App& app, const AuthLoginEmailCodeFlags& flags) {
+    if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     // A code from the command line is taken exactly as typed.
     auto code = flags.code.empty() ? requestEmailCode(app, flags.email) : util::Result<std::string>(flags.code);
     if (!code.ok()) return code.error();
@@ -37,7 +39,8 @@ util::Status runAuthLoginEmailCode(App& app, const AuthLoginEmailCodeFlags& flag
     if (!reply.ok()) return reply.error();
     auto tokens = signInTokens(*reply);
     if (!tokens.ok()) return tokens.error();
-    return completeSignIn(app, fmt::format("Successfully logged in with email: {}\n", flags.email), *tokens);
+    return completeSignIn(app, formatEscaped("Successfully logged in with email: {}\n", flags.email),
+                          *tokens);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 
 namespace kova {
 namespace {
@@ -17,7 +18,8 @@ struct AuthLoginPhoneCodeFlags {
 // Has a code sent to the phone and asks for it. Country code and number go
 // out as given: a leading "+" is the Manager's to interpret.
 util::Result<std::string> requestPhoneCode(App& app, const AuthLoginPhoneCodeFlags& flags) {
-    fmt::print(app.out, "Sending verification code to phone: {} {}\n", flags.countryCode, flags.phoneNumber);
+    printEscaped(app.out, "Sending verification code to phone: {} {}\n", flags.countryCode,
+                 flags.phoneNumber);
     auto sent = callBare(app, &ManagerClient::AuthSendCodeToPhone,
                          phoneOf(flags.countryCode, flags.phoneNumber, false), "failed to send verification code");
     if (!sent.ok()) return sent.error();
@@ -27,6 +29,7 @@ util::Result<std::string> requestPhoneCode(App& app, const AuthLoginPhoneCodeFla
 }
 
 util::Status runAuthLoginPhoneCode(App& app, const AuthLoginPhoneCodeFlags& flags) {
+    if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     // A code from the command line is taken exactly as typed.
     auto code = flags.code.empty() ? requestPhoneCode(app, flags) : util::Result<std::string>(flags.code);
     if (!code.ok()) return code.error();
@@ -40,7 +43,8 @@ util::Status runAuthLoginPhoneCode(App& app, const AuthLoginPhoneCodeFlags& flag
     auto tokens = signInTokens(*reply);
     if (!tokens.ok()) return tokens.error();
     return completeSignIn(
-        app, fmt::format("Successfully logged in with phone: {} {}\n", flags.countryCode, flags.phoneNumber),
+        app,
+        formatEscaped("Successfully logged in with phone: {} {}\n", flags.countryCode, flags.phoneNumber),
         *tokens);
 }
 

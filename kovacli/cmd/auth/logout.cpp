@@ -3,6 +3,7 @@
 
 #include "cmd/auth/auth.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 
 namespace kova {
 namespace {
@@ -13,7 +14,7 @@ util::Status runAuthLogout(App& app) {
     auto loggedOut = callAuthorized(app, &ManagerClient::AuthLogout, pb::Empty(), "logout failed");
     if (!loggedOut.ok()) return loggedOut.error();
     if (auto cleared = app.tokens.clear(); !cleared.ok()) {
-        fmt::print(app.out, "token clear failed {}\n", cleared.error());
+        printEscaped(app.out, "token clear failed {}\n", cleared.error());
     }
     fmt::print(app.out, "Successfully logged out\n");
     return {};

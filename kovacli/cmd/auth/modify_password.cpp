@@ -4,6 +4,7 @@
 
 #include "cmd/auth/auth.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
 #include "cmdutil/secret_input.h"
 
@@ -46,7 +47,7 @@ util::Status runAuthModifyPassword(App& app, const AuthModifyPasswordFlags& flag
         if (refusedByPolicy(status)) return util::Error(kPolicyRefused);
         return util::errorf("modify password failed: {}", grpcErrorDesc(status));
     }
-    fmt::print(app.out, "Successfully modified password for user {}\n", me->username());
+    printEscaped(app.out, "Successfully modified password for user {}\n", me->username());
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "cmd/auth/auth.h"
+#include "cmd/auth/helpers.h"
 #include "client/call.h"
 
 namespace kova {
@@ -10,6 +11,7 @@ namespace {
 util::Status runAuthRefreshToken(App& app) {
     auto stored = app.tokens.load();
     if (!stored.ok()) return stored.error();
+    if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     // The pair travels in the request itself: the access token may well
     // have expired, which is why a refresh is wanted.
     pb::Auth::Tokens request;
@@ -17,9 +19,7 @@ util::Status runAuthRefreshToken(App& app) {
     request.set_refresh_token(stored->refreshToken);
     auto fresh = callBare(app, &ManagerClient::AuthRefreshToken, request, "failed to refresh token");
     if (!fresh.ok()) return fresh.error();
-    if (auto saved = app.tokens.save({fresh->access_token(), fresh->refresh_token()}); !saved.ok()) {
-        return util::errorf("failed to save tokens: {}", saved.error());
-    }
+    if (auto saved = saveTokens(app, *fresh); !saved.ok()) return saved;
     fmt::print(app.out, "Successfully refreshed tokens\n");
     return {};
 }

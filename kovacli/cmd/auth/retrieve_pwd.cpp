@@ -11,6 +11,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
 
 namespace kova {
@@ -93,7 +94,7 @@ util::Result<std::string> askNewPassword(App& app, LineReader& reader) {
         if (!password.ok()) return password;
         if (isQuit(*password)) return util::Error(std::string(kCancelled));
         if (auto valid = validatePassword(*password, "Password"); !valid.ok()) {
-            fmt::print(app.out, "{}. Please try again.\n", valid.error());
+            printEscaped(app.out, "{}. Please try again.\n", valid.error());
             continue;
         }
         return password;
@@ -101,7 +102,7 @@ util::Result<std::string> askNewPassword(App& app, LineReader& reader) {
 }
 
 util::Status runAuthRetrievePwd(App& app, const AuthRetrievePwdFlags& flags) {
-    fmt::print(app.out, "Sending verification code to email: {}\n", flags.email);
+    printEscaped(app.out, "Sending verification code to email: {}\n", flags.email);
     auto sent = callBare(app, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(flags.email, false),
                          "failed to send email code");
     if (!sent.ok()) return sent.error();
@@ -121,7 +122,7 @@ util::Status runAuthRetrievePwd(App& app, const AuthRetrievePwdFlags& flags) {
     request.set_new_password(*password);
     auto reset = callBare(app, &ManagerClient::AuthRetrievePassword, request, "password reset failed");
     if (!reset.ok()) return reset.error();
-    fmt::print(app.out, "\nSuccessfully reset password for email '{}'\n", flags.email);
+    printEscaped(app.out, "\nSuccessfully reset password for email '{}'\n", flags.email);
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
 namespace kova {
@@ -18,11 +19,11 @@ util::Status runAuthTotpQrcode(App& app, const AuthTotpQrcodeFlags& flags) {
     auto qrCode = callAuthorized(app, &ManagerClient::AuthGenerateTotpQrCode, usernameOf(flags.username),
                                  "failed to generate TOTP QR code");
     if (!qrCode.ok()) return qrCode.error();
-    fmt::print(app.out, "TOTP QR Code generated successfully for user: {}\n", flags.username);
-    if (!qrCode->issuer().empty()) fmt::print(app.out, "Issuer: {}\n", qrCode->issuer());
+    printEscaped(app.out, "TOTP QR Code generated successfully for user: {}\n", flags.username);
+    if (!qrCode->issuer().empty()) printEscaped(app.out, "Issuer: {}\n", qrCode->issuer());
     if (qrCode->secret().empty()) return util::Error("secret not available for QR code generation");
     if (auto shown = printTotpQrCode(app.out, flags.username, *qrCode); !shown.ok()) return shown;
-    fmt::print(app.out, "\nSecret: {}\n", qrCode->secret());
+    printEscaped(app.out, "\nSecret: {}\n", qrCode->secret());
     fmt::print(app.out, "\u26a0\ufe0f  Warning: Secret is sensitive and short-lived. Do not share it.\n");
     return {};
 }

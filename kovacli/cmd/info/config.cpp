@@ -3,6 +3,7 @@
 
 #include "client/call.h"
 #include "cmd/info/info.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/json_output.h"
 
 namespace kova {
@@ -16,7 +17,7 @@ util::Status runConfig(App& app, bool json) {
     fmt::print(app.out, "\n=== Manager Configuration ===\n\n");
     fmt::print(app.out, "Device Limit Min: {}\n", config->device_limit_min());
     fmt::print(app.out, "Device Limit Max: {}\n", config->device_limit_max());
-    fmt::print(app.out, "Device ID:        {}\n", config->device_id());
+    printEscaped(app.out, "Device ID:        {}\n", config->device_id());
     fmt::print(app.out, "\n");
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include "client/call.h"
 #include "cmd/info/info.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/json_output.h"
 
 namespace kova {
@@ -16,7 +17,7 @@ util::Status runListEncryption(App& app, bool json) {
     fmt::print(app.out, "\n=== Supported Encryption Algorithms ===\n\n");
     if (reply->algorithm().empty()) fmt::print(app.out, "No encryption algorithms available\n");
     int number = 0;
-    for (const auto& name : reply->algorithm()) fmt::print(app.out, "{}. {}\n", ++number, name);
+    for (const auto& name : reply->algorithm()) printEscaped(app.out, "{}. {}\n", ++number, name);
     fmt::print(app.out, "\n");
     return {};
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/network/network.h"
 #include "cmd/network/rules.h"
@@ -67,7 +68,7 @@ std::optional<std::size_t> chosenPosition(std::string_view answer, std::size_t c
 
 void printChoices(std::ostream& out, const std::vector<std::string>& names) {
     fmt::print(out, "Please choose from encryption methods listed below: ");
-    for (std::size_t i = 0; i < names.size(); ++i) fmt::print(out, "{}. {} \t", i + 1, names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) printEscaped(out, "{}. {} \t", i + 1, names[i]);
     fmt::print(out, "Enter index of encryption methods to choose from (or 'quit' to cancel): ");
     out.flush();
 }
@@ -111,7 +112,7 @@ util::Status runNetworkCreate(App& app, const NetworkCreateFlags& flags) {
     auto created = callWithToken(app, tokens->accessToken, &ManagerClient::NetworkCreate, request,
                                  "network creation failed");
     if (!created.ok()) return created.error();
-    fmt::print(app.out, "Successfully created new network named '{}'\n", flags.networkName);
+    printEscaped(app.out, "Successfully created new network named '{}'\n", flags.networkName);
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/network_group/network_group.h"
 #include "cmdutil/split.h"
@@ -21,8 +22,8 @@ util::Status runNetworkGroupCreate(App& app, const NetworkGroupCreateFlags& flag
     auto created =
         callAuthorized(app, &ManagerClient::NetworkGroupCreate, request, "network group creation failed");
     if (!created.ok()) return created.error();
-    fmt::print(app.out, "Successfully created new network group named '{}', group id = '{}'\n",
-               flags.groupName, created->id());
+    printEscaped(app.out, "Successfully created new network group named '{}', group id = '{}'\n",
+                 flags.groupName, created->id());
     return {};
 }
 

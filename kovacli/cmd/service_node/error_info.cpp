@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmd/service_node/service_node.h"
@@ -24,7 +25,7 @@ util::Status runServiceNodeErrorInfo(App& app, const ServiceNodeErrorInfoFlags& 
     if (report->info().empty()) {
         fmt::print(app.out, "No errors detected. Service node is operating normally.\n");
     } else {
-        fmt::print(app.out, "Service node error info: {}\n", report->info());
+        printEscaped(app.out, "Service node error info: {}\n", report->info());
     }
     return {};
 }

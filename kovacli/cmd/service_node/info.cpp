@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmd/service_node/service_node.h"
@@ -18,14 +19,14 @@ struct ServiceNodeInfoFlags {
 
 void printConfig(std::ostream& out, const pb::ServiceNode::Info::Config& config) {
     fmt::print(out, "=== Configuration ===\n\n");
-    fmt::print(out, "Service Name:    {}\n", config.service_name());
-    fmt::print(out, "Service Address: {}\n", config.service_address());
+    printEscaped(out, "Service Name:    {}\n", config.service_name());
+    printEscaped(out, "Service Address: {}\n", config.service_address());
     fmt::print(out, "Port Range:      {} - {}\n", config.port_range_start(), config.port_range_end());
     fmt::print(out, "Port Auto Change: {}\n", config.port_auto_change());
-    fmt::print(out, "Joined Networks: {}\n", formatList(config.joined_networks()));
-    fmt::print(out, "Routed Networks: {}\n", formatList(config.routed_networks()));
-    fmt::print(out, "Mode:            {}\n", config.mode());
-    fmt::print(out, "Encrypt:         {}\n\n", config.encrypt());
+    printEscaped(out, "Joined Networks: {}\n", formatList(config.joined_networks()));
+    printEscaped(out, "Routed Networks: {}\n", formatList(config.routed_networks()));
+    printEscaped(out, "Mode:            {}\n", config.mode());
+    printEscaped(out, "Encrypt:         {}\n\n", config.encrypt());
 }
 
 // The address the node serves on is the configured one; the address the
@@ -33,16 +34,17 @@ void printConfig(std::ostream& out, const pb::ServiceNode::Info::Config& config)
 void printSystemStatus(std::ostream& out, const pb::ServiceNode::Info& node) {
     const auto& system = node.system_status();
     fmt::print(out, "=== System Status ===\n\n");
-    fmt::print(out, "Hostname:        {}\n", system.hostname());
-    fmt::print(out, "IP:              {}\n",
-               node.has_config() ? node.config().service_address() : system.ip());
-    fmt::print(out, "CPU Cores:       {}\n", system.cores());
+    printEscaped(out, "Hostname:        {}\n", system.hostname());
+    printEscaped(out, "IP:              {}\n",
+                 node.has_config() ? node.config().service_address() : system.ip());
+    printEscaped(out, "CPU Cores:       {}\n", system.cores());
     if (system.has_total_mem()) {
-        fmt::print(out, "Total Memory:    {:.2f} {}\n", system.total_mem().data(), system.total_mem().unit());
+        printEscaped(out, "Total Memory:    {:.2f} {}\n", system.total_mem().data(),
+                     system.total_mem().unit());
     }
     if (system.has_total_disk()) {
-        fmt::print(out, "Total Disk:      {:.2f} {}\n", system.total_disk().data(),
-                   system.total_disk().unit());
+        printEscaped(out, "Total Disk:      {:.2f} {}\n", system.total_disk().data(),
+                     system.total_disk().unit());
     }
     fmt::print(out, "\n");
 }
@@ -55,8 +57,8 @@ util::Status runServiceNodeInfo(App& app, const ServiceNodeInfoFlags& flags) {
     if (!node.ok()) return node.error();
     if (flags.json) return printJson(app, *node);
     fmt::print(app.out, "\n=== Service Node Information ===\n\n");
-    fmt::print(app.out, "ID:              {}\n", node->id());
-    fmt::print(app.out, "Status:          {}\n", node->status());
+    printEscaped(app.out, "ID:              {}\n", node->id());
+    printEscaped(app.out, "Status:          {}\n", node->status());
     fmt::print(app.out, "System Warning:  {}\n", node->sys_warning());
     fmt::print(app.out, "Error Status:    {}\n", node->error_status());
     fmt::print(app.out, "Version Update:  {}\n", node->version_update());

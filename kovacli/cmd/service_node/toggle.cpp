@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/service_node/service_node.h"
 
@@ -24,7 +25,7 @@ util::Status runServiceNodeToggle(App& app, const ServiceNodeToggleFlags& flags)
     auto toggled =
         callAuthorized(app, method, request, fmt::format("failed to set service node {}", flags.status));
     if (!toggled.ok()) return toggled.error();
-    fmt::print(app.out, "Successfully set service node to '{}' for node ID '{}'\n", flags.status, flags.id);
+    printEscaped(app.out, "Successfully set service node to '{}' for node ID '{}'\n", flags.status, flags.id);
     return {};
 }
 

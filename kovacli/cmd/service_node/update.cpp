@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/service_node/service_node.h"
 #include "cmdutil/split.h"
@@ -32,7 +33,7 @@ util::Status runServiceNodeUpdate(App& app, const ServiceNodeUpdateFlags& flags)
     auto updated =
         callAuthorized(app, &ManagerClient::ServiceNodeUpdate, request, "service node update failed");
     if (!updated.ok()) return updated.error();
-    fmt::print(app.out, "Successfully updated service node named '{}'\n", flags.serviceNodeName);
+    printEscaped(app.out, "Successfully updated service node named '{}'\n", flags.serviceNodeName);
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/json_output.h"
 #include "cmd/user/user.h"
 
@@ -12,8 +13,8 @@ util::Status runUserAdminInfo(App& app, bool json) {
     auto info = callAuthorized(app, &ManagerClient::AdminUserInfo, pb::Empty(), "failed to get admin info");
     if (!info.ok()) return info.error();
     if (json) return printJson(app, *info);
-    fmt::print(app.out, "Current admin username: {}, Email: {}, User type: {}, Enabled MFA: {}\n", info->username(),
-               info->email(), info->account_type(), info->need_mfa());
+    printEscaped(app.out, "Current admin username: {}, Email: {}, User type: {}, Enabled MFA: {}\n",
+                 info->username(), info->email(), info->account_type(), info->need_mfa());
     return {};
 }
 

@@ -1,6 +1,7 @@
 // kovacli user create: one regular or short-term user.
 #include <fmt/ostream.h>
 
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/password_rule.h"
 #include "cmdutil/secret_input.h"
@@ -73,7 +74,7 @@ util::Status runUserCreate(App& app, const UserCreateFlags& flags) {
         }
         return util::errorf("user creation failed: {}", grpcErrorDesc(*status));
     }
-    fmt::print(app.out, "Successfully created user named '{}'\n", flags.username);
+    printEscaped(app.out, "Successfully created user named '{}'\n", flags.username);
     return {};
 }
 

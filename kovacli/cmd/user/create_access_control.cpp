@@ -4,6 +4,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/user/user.h"
 
@@ -25,7 +26,7 @@ util::Status runUserCreateAccessControl(App& app, const UserCreateAccessControlF
     request.set_enforced_mfa(flags.enforcedMfa);
     auto reply = callAuthorized(app, &ManagerClient::UserUpdate, request, "user update failed");
     if (!reply.ok()) return reply.error();
-    fmt::print(app.out, "Successfully updated user named '{}'\n", flags.username);
+    printEscaped(app.out, "Successfully updated user named '{}'\n", flags.username);
     return {};
 }
 

@@ -1,7 +1,8 @@
 // kovacli user create-batch: many users at once. The Manager generates their
 // passwords and returns them once; the result file is their only copy, so
 // it never replaces another file and falls back to the token store's
-// directory when the working directory cannot take it.
+// directory when the working directory cannot take it. When neither can,
+// the credentials go to standard output: they are never lost.
 #include <fcntl.h>
 #include <fmt/ostream.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/user/user.h"
 #include "cmd/user/helpers.h"
@@ -137,11 +139,19 @@ util::Result<std::string> saveBatchFile(App& app, std::string_view content) {
     };
     auto dir = tokenStoreDirectory(app.tokens);
     if (!dir.ok()) return bothFailed(dir.error());
-    fmt::print(app.out, "Could not write the file in the working directory ({}); writing it to {} instead\n",
-               saved.error(), *dir);
+    printEscaped(app.out,
+                 "Could not write the file in the working directory ({}); writing it to {} instead\n",
+                 saved.error(), *dir);
     auto fallback = createBatchFile(*dir, stamp, content);
     if (!fallback.ok()) return bothFailed(fallback.error());
     return fallback;
+}
+
+// The last resort: the credentials exist nowhere else, so they are shown,
+// and the command still fails for want of the file.
+util::Error printCredentialsInstead(App& app, std::string_view content, const util::Error& why) {
+    fmt::print(app.out, "{}\n", content);
+    return util::errorf("{}; the users were created; their credentials are printed above", why);
 }
 
 util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
@@ -159,12 +169,13 @@ util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
         return util::Error("all users failed to create, please check the user group name if it exists");
     }
 
-    fmt::print(app.out, "Successfully created {} users with prefix '{}'\n", reply->users().size(),
-               flags.usernamePrefix);
+    printEscaped(app.out, "Successfully created {} users with prefix '{}'\n", reply->users().size(),
+                 flags.usernamePrefix);
     fmt::print(app.out, "Writing batch-created user file...\n");
-    auto path = saveBatchFile(app, encodeBatchUsers(reply->users()));
-    if (!path.ok()) return path.error();
-    fmt::print(app.out, "Successfully exported user batch info to file: {}\n", *path);
+    const std::string content = encodeBatchUsers(reply->users());
+    auto path = saveBatchFile(app, content);
+    if (!path.ok()) return printCredentialsInstead(app, content, path.error());
+    printEscaped(app.out, "Successfully exported user batch info to file: {}\n", *path);
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmd/user/user.h"
@@ -20,13 +21,14 @@ void printAccessControl(std::ostream& out, const pb::User::Info& info) {
     int number = 0;
     for (const auto& rule : info.accesses()) {
         fmt::print(out, "  Policy {}:\n", ++number);
-        fmt::print(out, "    Name: {}\n", rule.name());
+        printEscaped(out, "    Name: {}\n", rule.name());
         fmt::print(out, "    Enabled: {}\n", rule.enabled());
         if (rule.has_time_rule()) {
-            fmt::print(out, "    Time Rule: {} - {}\n", rule.time_rule().start_time(), rule.time_rule().end_time());
+            printEscaped(out, "    Time Rule: {} - {}\n", rule.time_rule().start_time(),
+                         rule.time_rule().end_time());
         }
         if (rule.has_traffic_rule()) {
-            fmt::print(out, "    Limit Type: {}\n", rule.traffic_rule().limit_type());
+            printEscaped(out, "    Limit Type: {}\n", rule.traffic_rule().limit_type());
             fmt::print(out, "    Traffic Limit: {} bytes\n", rule.traffic_rule().traffic_limit_bytes());
         }
     }
@@ -39,10 +41,10 @@ util::Status runUserInfo(App& app, const UserInfoFlags& flags) {
     if (!info.ok()) return info.error();
     if (flags.json) return printJson(app, *info);
     fmt::print(app.out, "User Information:\n");
-    fmt::print(app.out, "  Username: {}\n", info->username());
-    fmt::print(app.out, "  Email: {}\n", info->email());
-    fmt::print(app.out, "  Phone: {}\n", info->phone());
-    fmt::print(app.out, "  User Group: {}\n", info->user_group());
+    printEscaped(app.out, "  Username: {}\n", info->username());
+    printEscaped(app.out, "  Email: {}\n", info->email());
+    printEscaped(app.out, "  Phone: {}\n", info->phone());
+    printEscaped(app.out, "  User Group: {}\n", info->user_group());
     fmt::print(app.out, "  MFA Enabled: {}\n", info->mfa_enabled());
     fmt::print(app.out, "  TOTP: {}\n", info->totp());
     fmt::print(app.out, "  WeChat: {}\n", info->wechat());

@@ -1,6 +1,7 @@
 // kovacli user reset-pwd: sets a new password for a user or administrator.
 #include <fmt/ostream.h>
 
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/password_rule.h"
 #include "cmdutil/secret_input.h"
@@ -30,7 +31,7 @@ util::Status runUserResetPwd(App& app, const UserResetPwdFlags& flags) {
         }
         return util::errorf("reset password failed: {}", grpcErrorDesc(*status));
     }
-    fmt::print(app.out, "Successfully reset password for user {}\n", flags.username);
+    printEscaped(app.out, "Successfully reset password for user {}\n", flags.username);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/user_group/user_group.h"
 #include "cmd/user_group/rule.h"
@@ -22,7 +23,7 @@ util::Status runUserGroupCreate(App& app, const UserGroupCreateFlags& flags) {
     fillUserGroupRequest(request, flags);
     auto reply = callAuthorized(app, &ManagerClient::UserGroupCreate, request, "user group creation failed");
     if (!reply.ok()) return reply.error();
-    fmt::print(app.out, "Successfully created new user group '{}'\n", flags.userGroupName);
+    printEscaped(app.out, "Successfully created new user group '{}'\n", flags.userGroupName);
     // The Manager skips users that already belong to a group without saying so.
     if (!flags.users.empty()) {
         fmt::print(app.out,

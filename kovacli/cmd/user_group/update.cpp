@@ -4,6 +4,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/user_group/user_group.h"
 #include "cmd/user_group/rule.h"
@@ -18,7 +19,7 @@ util::Status runUserGroupUpdate(App& app, const UserGroupUpdateFlags& flags) {
     fillUserGroupRequest(request, flags);
     auto reply = callAuthorized(app, &ManagerClient::UserGroupUpdate, request, "failed to update user group");
     if (!reply.ok()) return reply.error();
-    fmt::print(app.out, "Successfully updated user group '{}'\n", flags.userGroupName);
+    printEscaped(app.out, "Successfully updated user group '{}'\n", flags.userGroupName);
     if (!flags.users.empty()) {
         fmt::print(app.out,
                    "\nNote:\n"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cli_case.h"
@@ -303,6 +304,40 @@ TEST_F(AuditLogTest, ExportWritesTheFileAndOverwritesIt) {
              .replies = {{"AuditExportLogs", fake::Reply::ok()}},
              .out = "Successfully exported log to file: " + exportPath() + "\n"});
     EXPECT_EQ(exported(), "");
+}
+
+// Whatever is at the name is replaced; a link's target is never written,
+// and a file the user already had keeps its mode.
+TEST_F(AuditLogTest, ExportReplacesWhatIsAtTheName) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const fs::path name = workDir() / "audit_log.txt";
+    struct Row {
+        std::string name;
+        std::function<void()> before;
+        mode_t mode;
+    };
+    const std::vector<Row> rows = {
+        {"a link to the token file", [&] { fs::create_symlink(tokenFile(), name); }, 0644 & ~mask},
+        {"a link to nowhere", [&] { fs::create_symlink(home() / "absent", name); }, 0644 & ~mask},
+        {"an earlier 0600 export",
+         [&] { std::ofstream(name) << "earlier", fs::permissions(name, fs::perms(0600)); }, 0600},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(name);
+        row.before();
+        runCase({.args = {"audit", "export-log"},
+                 .replies = {{"AuditExportLogs", fake::Reply::ok(R"({"content":"bmV3IGV4cG9ydA=="})")}},
+                 .out = "Successfully exported log to file: " + exportPath() + "\n"});
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+        EXPECT_EQ(exported(), "new export");
+        struct stat st {};
+        ASSERT_EQ(::stat(exportPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, row.mode);
+        EXPECT_EQ(tokenFileContent(), kSignedIn);
+        EXPECT_FALSE(fs::exists(home() / "absent"));
+    }
 }
 
 TEST_F(AuditLogTest, ExportWriteFailure) {

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "cli_case.h"
@@ -148,6 +150,85 @@ TEST_F(SecretsTest, FilesWithSecretsAreTheOwnersOnly) {
     std::ostringstream content;
     content << in.rdbuf();
     EXPECT_NE(content.str().find(kGenerated), std::string::npos) << "the generated password belongs in the file";
+}
+
+// A save replaces whatever is at the token file's name with a file of mode
+// 0600; a link there is replaced, and its target left as it was.
+TEST_F(SecretsTest, SavedTokensAreTheOwnersOnlyWhateverWasThere) {
+    const fs::path elsewhere = home() / "elsewhere.json";
+    const auto readableFile = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << kStored;
+        fs::permissions(path, fs::perms(0644));
+    };
+    struct Place {
+        std::string name;
+        std::function<void()> make;
+    };
+    const std::vector<Place> places = {
+        {"a 0644 file", [&] { readableFile(tokenFile()); }},
+        {"a link to a 0644 file",
+         [&] {
+             readableFile(elsewhere);
+             fs::create_symlink(elsewhere, tokenFile());
+         }},
+    };
+    const std::vector<Row> signIns = {
+        {"login",
+         {"auth", "login", "-u", "kovaadmin", "-p", kGiven},
+         "",
+         {{"AuthLoginWithPassword", kSession}},
+         0},
+        {"refresh-token", {"auth", "refresh-token"}, "", {{"AuthRefreshToken", fake::Reply::ok(kIssued)}}, 0},
+    };
+    for (const Place& place : places) {
+        for (const Row& row : signIns) {
+            SCOPED_TRACE(place.name + ", " + row.name);
+            fs::remove(tokenFile());
+            fs::remove(elsewhere);
+            place.make();
+            RunResult r = run({.args = row.args, .replies = row.replies, .tokens = kStored});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tokenFile())));
+            EXPECT_EQ(tokenFileContent(), kIssued);
+            EXPECT_EQ(fileMode(tokenFile()), 0600u);
+            if (fs::exists(elsewhere)) {
+                std::ifstream in(elsewhere);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kStored);
+                EXPECT_EQ(fileMode(elsewhere), 0644u);
+            }
+        }
+    }
+}
+
+// A token file that cannot be decoded is reported by what is wrong and
+// where, never by what was read: the content is the session.
+TEST_F(SecretsTest, CorruptTokenFilesAreNeverQuoted) {
+    const std::string access = R"({"access_token":")" + kStoredAccess;
+    const std::string refresh = access + R"(","refresh_token":")" + kStoredRefresh;
+    const std::vector<std::string> files = {
+        access,                   // cut before the closing quote
+        refresh + "}",            // the closing quote lost
+        refresh + "\"",           // the closing brace lost
+        access + "\x01\"}",       // a control character
+        access + R"(\q"})",       // a bad escape
+        kStored + kStoredAccess,  // something after the end
+    };
+    const std::vector<std::vector<std::string>> commands = {{"auth", "refresh-token"}, {"config"}};
+    for (const std::string& file : files) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(file + " | " + args.front());
+            RunResult r = run({.args = args, .tokens = file});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(" failed to unmarshal tokens: "), std::string::npos) << r.err;
+            for (const std::string& secret : {kStoredAccess, kStoredRefresh}) {
+                EXPECT_EQ(r.err.find(secret), std::string::npos) << secret << " on standard error:\n"
+                                                                 << r.err;
+            }
+            EXPECT_TRUE(manager()->calls().empty());
+        }
+    }
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ protected:
 const std::vector<std::string> kLogin = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"};
 const fake::Reply kNewSession = fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})");
 const fake::Reply kNewTokens = fake::Reply::ok(R"({"access_token":"acc-2","refresh_token":"ref-2"})");
-constexpr const char* kLoggedIn = "Successfully logged in as kovaadmin\n";
 const std::vector<std::string> kBatch = {"user", "create-batch", "-u", "stu", "-c", "1"};
 const fake::Reply kOneUser = fake::Reply::ok(R"({"users":[{"username":"stu1","password":"Gen#pass1"}]})");
 const std::string kBatchDone = "Successfully created 1 users with prefix 'stu'\nWriting batch-created user file...\n";
@@ -59,12 +58,13 @@ TEST_F(FaultFilesTest, ConfigDirectoryBelowARegularFile) {
     const fs::path file = home() / "plain-file";
     std::ofstream(file) << "not a directory";
     const std::map<std::string, std::optional<std::string>> env = {{"XDG_CONFIG_HOME", (file / "cfg").string()}};
+    // Found before the Manager hands out tokens it would revoke the old ones for.
     runCase({.args = kLogin,
              .replies = {{"AuthLoginWithPassword", kNewSession}},
              .env = env,
-             .out = kLoggedIn,
              .err = "failed to save tokens: failed to create config directory: mkdir " + file.string() +
-                    ": not a directory"});
+                    ": not a directory",
+             .calls = std::vector<Call>{}});
     runCase({.args = {"config"},
              .env = env,
              .err = "failed to read tokens file: open " + (file / "cfg/KOVAMCLI/tokens.json").string() +
@@ -78,9 +78,9 @@ TEST_F(FaultFilesTest, TokenFileThatIsADirectory) {
     runCase({.args = kLogin,
              .replies = {{"AuthLoginWithPassword", kNewSession}},
              .tokens = std::nullopt,
-             .out = kLoggedIn,
              .err = "failed to save tokens: failed to write tokens file: open " + tokenFile().string() +
-                    ": is a directory"});
+                    ": is a directory",
+             .calls = std::vector<Call>{}});
     runCase({.args = {"config"},
              .tokens = std::nullopt,
              .err = "failed to read tokens file: read " + tokenFile().string() + ": is a directory",
@@ -88,27 +88,45 @@ TEST_F(FaultFilesTest, TokenFileThatIsADirectory) {
     EXPECT_TRUE(fs::is_directory(tokenFile() / "inside"));
 }
 
-TEST_F(FaultFilesTest, FailedSavesKeepTheOldSession) {
+// The Manager revokes the old pair when it hands out a new one, so every
+// command that obtains tokens first makes sure it can store them: when it
+// cannot, the Manager is not called and the old session stays usable.
+TEST_F(FaultFilesTest, NoNewTokensAreObtainedThatCannotBeSaved) {
     // The store directory is read-only, or the file may not grow at all.
     fs::create_directories(storeDir());
     const std::vector<std::pair<std::vector<std::string>, std::string>> limits = {
         {withReadOnly({storeDir()}), "open " + tokenFile().string() + ": read-only file system"},
         {{"/usr/bin/prlimit", "--fsize=1"}, "write " + tokenFile().string() + ": file too large"},
     };
+    const fake::Reply codeSent = fake::Reply::ok();
+    struct SignIn {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, fake::Reply>> replies;
+    };
+    const std::vector<SignIn> signIns = {
+        {kLogin, {{"AuthLoginWithPassword", kNewSession}}},
+        {{"auth", "login-email-code", "-e", "a@example.com"},
+         {{"AuthSendCodeToEmail", codeSent}, {"AuthLoginWithEmailCode", kNewSession}}},
+        {{"auth", "login-email-code", "-e", "a@example.com", "-c", "123456"},
+         {{"AuthLoginWithEmailCode", kNewSession}}},
+        {{"auth", "login-phone-code", "--country-code", "86", "--phone-number", "1"},
+         {{"AuthSendCodeToPhone", codeSent}, {"AuthLoginWithPhoneCode", kNewSession}}},
+        {{"auth", "login-phone-code", "--country-code", "86", "--phone-number", "1", "-c", "123456"},
+         {{"AuthLoginWithPhoneCode", kNewSession}}},
+        {{"auth", "refresh-token"}, {{"AuthRefreshToken", kNewTokens}}},
+    };
     for (const auto& [runUnder, reason] : limits) {
-        SCOPED_TRACE(runUnder.front());
-        runCase({.args = kLogin,
-                 .replies = {{"AuthLoginWithPassword", kNewSession}},
-                 .runUnder = runUnder,
-                 .out = kLoggedIn,
-                 .err = "failed to save tokens: failed to write tokens file: " + reason});
-        EXPECT_EQ(tokenFileContent(), kSignedIn);
-        runCase({.args = {"auth", "refresh-token"},
-                 .replies = {{"AuthRefreshToken", kNewTokens}},
-                 .runUnder = runUnder,
-                 .err = "failed to save tokens: failed to write tokens file: " + reason});
-        EXPECT_EQ(tokenFileContent(), kSignedIn);
-        EXPECT_TRUE(filesIn(storeDir(), ".tokens.json").empty()) << "temporary file left behind";
+        for (const SignIn& signIn : signIns) {
+            SCOPED_TRACE(runUnder.front() + " " + signIn.args[1]);
+            runCase({.args = signIn.args,
+                     .stdinText = "123456\n",
+                     .replies = signIn.replies,
+                     .runUnder = runUnder,
+                     .err = "failed to save tokens: failed to write tokens file: " + reason,
+                     .calls = std::vector<Call>{}});
+            EXPECT_EQ(tokenFileContent(), kSignedIn);
+            EXPECT_TRUE(filesIn(storeDir(), ".tokens.json").empty()) << "temporary file left behind";
+        }
     }
 }
 
@@ -128,11 +146,20 @@ TEST_F(FaultFilesTest, AuditExportWithoutAWritableWorkingDirectory) {
     const fake::Reply exported = fake::Reply::ok(R"({"content":"bmV3IGV4cG9ydA=="})");  // "new export"
     const fs::path target = fs::canonical(workDir()) / "audit_log.txt";
     std::ofstream(target) << "earlier export";
-    runCase({.args = {"audit", "export-log"},
-             .replies = {{"AuditExportLogs", exported}},
-             .runUnder = withReadOnly({workDir()}),
-             .err = "failed to write audit log to file: open " + target.string() + ": read-only file system"});
-    EXPECT_EQ(readAll(target), "earlier export");
+    // The previous export stays whole, and nothing else is left.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> limits = {
+        {withReadOnly({workDir()}), "open " + target.string() + ": read-only file system"},
+        {{"/usr/bin/prlimit", "--fsize=4"}, "write " + target.string() + ": file too large"},
+    };
+    for (const auto& [runUnder, reason] : limits) {
+        SCOPED_TRACE(runUnder.front());
+        runCase({.args = {"audit", "export-log"},
+                 .replies = {{"AuditExportLogs", exported}},
+                 .runUnder = runUnder,
+                 .err = "failed to write audit log to file: " + reason});
+        EXPECT_EQ(readAll(target), "earlier export");
+        EXPECT_EQ(filesIn(workDir(), "").size(), 1u) << "temporary file left behind";
+    }
 
     fs::remove(target);
     fs::create_directory(target);
@@ -157,24 +184,40 @@ TEST_F(FaultFilesTest, BatchFileWithoutAWritableWorkingDirectory) {
     EXPECT_TRUE(r.out.ends_with("Successfully exported user batch info to file: " + saved.front().string() + "\n"))
         << r.out;
 
-    // Neither place can take it: both reasons are given.
+    // Neither place can take it: both reasons are given, and the
+    // credentials, which exist nowhere else, are printed.
     fs::create_directory(workDir());
     fs::remove(saved.front());
-    r = run({.args = kBatch,
-             .replies = {{"UserCreateInBatch", kOneUser}},
-             .runUnder = withReadOnly({workDir(), storeDir()})});
-    EXPECT_EQ(r.exitCode, 1);
     const std::string work = (fs::canonical(workDir()) / "user_batch_").string();
     const std::string store = (storeDir() / "user_batch_").string();
-    const std::string head = "failed to write user batch info to file: open " + work;
-    const std::string stamp = r.err.substr(std::string("2026/01/01 00:00:00 ").size() + head.size(),
-                                           std::string("2026-01-01_00-00-00").size());
-    EXPECT_EQ(r.out, kBatchDone + "Could not write the file in the working directory (open " + work + stamp +
-                         ".txt: read-only file system); writing it to " + storeDir().string() + " instead\n");
-    EXPECT_TRUE(isErrorLine(r.err, head + stamp + ".txt: read-only file system; open " + store + stamp +
-                                       ".txt: read-only file system"));
-    EXPECT_TRUE(filesIn(workDir(), "user_batch_").empty());
-    EXPECT_TRUE(filesIn(storeDir(), "user_batch_").empty());
+    struct Limit {
+        std::vector<std::string> runUnder;
+        std::string op, why;  // the failure of each attempt
+    };
+    const std::vector<Limit> limits = {
+        {withReadOnly({workDir(), storeDir()}), "open", "read-only file system"},
+        {{"/usr/bin/prlimit", "--fsize=1"}, "write", "file too large"},
+    };
+    for (const Limit& limit : limits) {
+        SCOPED_TRACE(limit.runUnder.front());
+        r = run({.args = kBatch, .replies = {{"UserCreateInBatch", kOneUser}}, .runUnder = limit.runUnder});
+        EXPECT_EQ(r.exitCode, 1);
+        const std::string head = "failed to write user batch info to file: " + limit.op + " " + work;
+        const std::string stamp = r.err.substr(std::string("2026/01/01 00:00:00 ").size() + head.size(),
+                                               std::string("2026-01-01_00-00-00").size());
+        const auto reason = [&](const std::string& prefix) {
+            return limit.op + " " + prefix + stamp + ".txt: " + limit.why;
+        };
+        EXPECT_EQ(r.out,
+                  kBatchDone + "Could not write the file in the working directory (" + reason(work) +
+                      "); writing it to " + storeDir().string() + " instead\n" +
+                      "[\n  {\n    \"username\": \"stu1\",\n    \"password\": \"Gen#pass1\"\n  }\n]\n");
+        EXPECT_TRUE(isErrorLine(r.err, "failed to write user batch info to file: " + reason(work) + "; " +
+                                           reason(store) +
+                                           "; the users were created; their credentials are printed above"));
+        EXPECT_TRUE(filesIn(workDir(), "user_batch_").empty());
+        EXPECT_TRUE(filesIn(storeDir(), "user_batch_").empty());
+    }
 }
 
 }  // namespace

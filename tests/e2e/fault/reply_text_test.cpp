@@ -1,8 +1,8 @@
 // Odd bytes in the Manager's texts: control characters (valid UTF-8) are
-// shown as received and stay valid JSON in the files the program writes;
-// text that is not UTF-8 cannot arrive in a reply, whose decoding refuses
-// it, and is shown as received in an error status. A token that gRPC cannot
-// carry in metadata fails the call that would send it.
+// shown as visible escapes and stay valid JSON in the files the program
+// writes; text that is not UTF-8 cannot arrive in a reply, whose decoding
+// refuses it, and is shown as received in an error status. A token that
+// gRPC cannot carry in metadata fails the call that would send it.
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -27,6 +27,15 @@ std::string controlText() {
     return text + "\x7f\xe2\x80\xa8\xe2\x80\xa9\x1b[31mred";
 }
 const std::string kControl = controlText();
+// kControl as shown on one line, and as shown in a block that keeps its tabs
+// and line feeds.
+const std::string kControlLine = R"(ctl\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10)"
+                                 R"(\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f)"
+                                 "\xe2\x80\xa8\xe2\x80\xa9" R"(\x1b[31mred)";
+const std::string kControlBlock = R"(ctl\x01\x02\x03\x04\x05\x06\x07\x08)" "\t\n"
+                                  R"(\x0b\x0c\x0d\x0e\x0f\x10)"
+                                  R"(\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f)"
+                                  "\xe2\x80\xa8\xe2\x80\xa9" R"(\x1b[31mred)";
 const std::string kNotUtf8 = "bad\xff\xfe\xc3(";
 
 std::string readAll(const fs::path& path) {
@@ -59,16 +68,16 @@ std::string batchReply(const std::string& text) {
     return reply.SerializeAsString();
 }
 
-TEST_F(FaultReplyTextTest, ControlCharactersAreShownAsReceived) {
+TEST_F(FaultReplyTextTest, ControlCharactersAreShownEscaped) {
     pb::Network::List networks;
     networks.set_total(1);
     networks.add_networks()->set_name(kControl);
     RunResult r =
         run({.args = {"network", "list"}, .replies = {{"NetworkList", fake::Reply::wire(networks.SerializeAsString())}}});
-    // Tabs and line feeds split the table's cells and rows; the rest is there.
+    // Tabs and line feeds are escaped too: the name stays in its one cell.
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("\x7f\xe2\x80\xa8\xe2\x80\xa9\x1b[31mred"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(kControlLine), std::string::npos) << r.out;
 
     pb::Audit::Log::List logs;
     logs.set_total(1);
@@ -78,16 +87,18 @@ TEST_F(FaultReplyTextTest, ControlCharactersAreShownAsReceived) {
     entry->set_log_time(kControl);
     r = run({.args = {"audit", "log"}, .replies = {{"AuditListLogs", fake::Reply::wire(logs.SerializeAsString())}}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("OVERVIEW: " + kControl + "\nDETAIL: " + kControl + "\nLOG TIME: " + kControl + "\n"),
-              std::string::npos)
-        << r.out;
+    const std::string lines =
+        "OVERVIEW: " + kControlLine + "\nDETAIL: " + kControlBlock + "\nLOG TIME: " + kControlLine + "\n";
+    EXPECT_NE(r.out.find(lines), std::string::npos) << r.out;
 }
 
-TEST_F(FaultReplyTextTest, ErrorTextsAreShownAsReceived) {
-    for (const std::string& text : {kControl, kNotUtf8}) {
+TEST_F(FaultReplyTextTest, ErrorTextsAreShownEscapedOrAsReceived) {
+    // The error line keeps tabs and line feeds; bytes that are not UTF-8 go as they are.
+    const std::pair<std::string, std::string> texts[] = {{kControl, kControlBlock}, {kNotUtf8, kNotUtf8}};
+    for (const auto& [text, shown] : texts) {
         runCase({.args = {"config"},
                  .replies = {{"ManagerGetConfiguration", fake::Reply::error(grpc::StatusCode::INTERNAL, text)}},
-                 .err = "failed to get manager configuration: " + text});
+                 .err = "failed to get manager configuration: " + shown});
     }
 }
 

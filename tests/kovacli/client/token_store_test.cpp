@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "client/token_store.h"
+#include "file_size_limit.h"
 
 namespace kova {
 namespace {
@@ -46,6 +47,10 @@ protected:
         ::stat(p.c_str(), &st);
         return st.st_mode & 07777;
     }
+    size_t entriesInStore() const {
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()));
+    }
 
     fs::path dir_;
     mode_t oldMask_ = 0;
@@ -67,11 +72,33 @@ TEST_F(TokenStoreTest, SaveThenLoadRoundTripsAndSetsModes) {
     EXPECT_EQ(tokens->refreshToken, "ref");
 }
 
-TEST_F(TokenStoreTest, RewriteKeepsAnExistingFilesMode) {
-    write("{}");
-    fs::permissions(file(), fs::perms(0644));
-    ASSERT_TRUE(TokenStore().save({"a", "b"}).ok());
-    EXPECT_EQ(modeOf(file()), 0644);
+TEST_F(TokenStoreTest, SaveAlwaysLeavesAFileOfMode0600) {
+    const fs::path elsewhere = dir_ / "elsewhere.json";
+    struct Case {
+        std::string name;
+        std::function<void()> before;  // what is at the file's name
+    };
+    const std::vector<Case> cases = {
+        {"a 0644 file", [&] { write("{}"), fs::permissions(file(), fs::perms(0644)); }},
+        {"a 0666 file", [&] { write("{}"), fs::permissions(file(), fs::perms(0666)); }},
+        {"a link to a 0644 file", [&] { fs::create_symlink(elsewhere, file()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file().parent_path());
+        fs::create_directories(file().parent_path());
+        std::ofstream(elsewhere) << "not the tokens";
+        fs::permissions(elsewhere, fs::perms(0644));
+        c.before();
+
+        ASSERT_TRUE(TokenStore().save({"a", "b"}).ok());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+        EXPECT_EQ(modeOf(file()), 0600);
+        EXPECT_EQ(read(), R"({"access_token":"a","refresh_token":"b"})");
+        std::ifstream in(elsewhere);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the tokens");
+        EXPECT_EQ(modeOf(elsewhere), 0644);
+    }
 }
 
 TEST_F(TokenStoreTest, DecodesLeniently) {
@@ -96,48 +123,101 @@ TEST_F(TokenStoreTest, DecodesLeniently) {
 TEST_F(TokenStoreTest, LoadFailures) {
     EXPECT_EQ(TokenStore().load().error().message(), "please login to your admin account first");
 
-    for (const std::string corrupt : {"{", "not json", "[1]", R"({"access_token":5})", "{} x", "[1E400]",
-                                      R"({"other":-1e999,"access_token":"x"})"}) {
-        SCOPED_TRACE(corrupt);
-        write(corrupt);
+    fs::create_directories(file());
+    EXPECT_EQ(TokenStore().load().error().message(),
+              "failed to read tokens file: read " + file().string() + ": is a directory");
+}
+
+// The file holds the session itself: a decoding error says what is wrong and
+// where, never what it read.
+TEST_F(TokenStoreTest, DecodingErrorsNeverQuoteTheFile) {
+    const std::string whole = R"({"access_token":"SECRET-A","refresh_token":"SECRET-R"})";
+    struct Case {
+        std::string content, error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {whole.substr(0, 25), "syntax error at byte 26: invalid string: missing closing quote"},
+             {whole.substr(0, whole.size() - 1),
+              "syntax error at byte 54: unexpected end of input; expected '}'"},
+             {whole + "}", "syntax error at byte 55: unexpected '}'; expected end of input"},
+             {whole + "SECRET-X", "syntax error at byte 55: invalid literal"},
+             {R"({"access_token":SECRET-A})", "syntax error at byte 17: invalid literal"},
+             {R"({"access_token":"SECRET-A" "SECRET-R"})",
+              "syntax error at byte 37: unexpected string literal; expected '}'"},
+             {"{\"access_token\":\"SECRET\x01-A\"}",
+              "syntax error at byte 24: invalid string: control character U+0001 (SOH) must be escaped to "
+              "\\u0001"},
+             {R"({"access_token":"\uD800SECRET-A"})",
+              "syntax error at byte 24: invalid string: surrogate U+D800..U+DBFF must be followed by "
+              "U+DC00..U+DFFF"},
+             {R"({"access_token":"SECRET\x-A"})",
+              "syntax error at byte 25: invalid string: forbidden character after backslash"},
+             {"", "syntax error at byte 1: unexpected end of input; expected '[', '{', or a literal"},
+             {"{", "syntax error at byte 2: unexpected end of input; expected string literal"},
+             {"not json", "syntax error at byte 2: invalid literal"},
+             {"{} x", "syntax error at byte 4: invalid literal"},
+             {"[1E400]", "number overflow at byte 6"},
+             {R"({"other":-1e999,"access_token":"SECRET-A"})", "number overflow at byte 15"},
+             {"[1]", "json: cannot unmarshal array into a token record"},
+             {R"({"access_token":5,"refresh_token":"SECRET-R"})",
+              "json: cannot unmarshal number into field access_token of type string"},
+         }) {
+        SCOPED_TRACE(c.content);
+        write(c.content);
         auto tokens = TokenStore().load();
         ASSERT_FALSE(tokens.ok());
-        EXPECT_EQ(tokens.error().message().rfind("failed to unmarshal tokens: ", 0), 0u) << tokens.error().message();
+        EXPECT_EQ(tokens.error().message(), "failed to unmarshal tokens: " + c.error);
+        EXPECT_EQ(tokens.error().message().find("SECRET"), std::string::npos);
     }
-
-    fs::remove(file());
-    fs::create_directory(file());
-    EXPECT_EQ(TokenStore().load().error().message(), "failed to read tokens file: read " + file().string() + ": is a directory");
 }
 
 TEST_F(TokenStoreTest, FailedSaveLeavesThePreviousFileIntact) {
     ASSERT_TRUE(TokenStore().save({"old-access", "old-refresh"}).ok());
     const std::string before = read();
 
-    // A file-size limit makes the write fail even for root.
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit tiny = old;
-    tiny.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &tiny);
-    util::Status st = TokenStore().save({std::string(100, 'n'), "new-refresh"});
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    util::Status st = testutil::withFileSizeLimit(16, [] {
+        return TokenStore().save({std::string(100, 'n'), "new-refresh"});
+    });
 
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message().rfind("failed to write tokens file: ", 0), 0u) << st.error().message();
     EXPECT_EQ(read(), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1)
-        << "no temporary file is left behind";
+    EXPECT_EQ(entriesInStore(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(TokenStoreTest, CheckSavableTriesTheWriteAndLeavesNothing) {
+    // Without a file: the directory is made, and stays empty.
+    ASSERT_TRUE(TokenStore().checkSavable().ok());
+    EXPECT_EQ(entriesInStore(), 0u);
+
+    ASSERT_TRUE(TokenStore().save({"acc", "ref"}).ok());
+    const std::string before = read();
+    ASSERT_TRUE(TokenStore().checkSavable().ok());
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(entriesInStore(), 1u);
+
+    // A write the save could not finish fails the check, as the save would.
+    util::Status st = testutil::withFileSizeLimit(1024, [] { return TokenStore().checkSavable(); });
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message(),
+              "failed to write tokens file: write " + file().string() + ": file too large");
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(entriesInStore(), 1u) << "no temporary file is left behind";
+
+    fs::remove(file());
+    fs::create_directory(file());
+    EXPECT_EQ(TokenStore().checkSavable().error().message(),
+              "failed to write tokens file: open " + file().string() + ": is a directory");
 }
 
 TEST_F(TokenStoreTest, SaveFailsWhenTheStoreDirectoryCannotBeMade) {
     fs::create_directories(dir_);
     std::ofstream(dir_ / "KOVAMCLI") << "a file in the way";
-    util::Status st = TokenStore().save({"a", "b"});
-    ASSERT_FALSE(st.ok());
-    EXPECT_EQ(st.error().message().rfind("failed to create config directory: ", 0), 0u) << st.error().message();
+    for (const util::Status& st : {TokenStore().save({"a", "b"}), TokenStore().checkSavable()}) {
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().message().rfind("failed to create config directory: ", 0), 0u)
+            << st.error().message();
+    }
 }
 
 TEST(TokenLocation, FollowsXdgConfigHomeThenHome) {

@@ -34,6 +34,23 @@ TEST(TableTest, TrailingTabRowsPadTheirLastField) {
               "g1  [alice bob]  \n");
 }
 
+// A tab or line feed in a value would split its cell or row; every control
+// character is shown escaped and counts by its escape's width. Bytes that
+// are not UTF-8 still count one each.
+TEST(TableTest, CellsShowControlCharactersAsEscapes) {
+    std::ostringstream out;
+    kova::Table table(out);
+    table.header({"NAME", "GROUP", "N"});
+    table.row("a\tb", "new\nline", 1);
+    table.row("\x1b[2J\r", "bad\x80", 2);
+    table.flush();
+    EXPECT_EQ(out.str(),
+              "NAME         GROUP        N\n"
+              "----         -----        -\n"
+              "a\\x09b       new\\x0aline  1\n"
+              "\\x1b[2J\\x0d  bad\x80         2\n");
+}
+
 TEST(TableTest, HeaderDashesAreAsWideAsTheWordShows) {
     std::ostringstream out;
     kova::Table table(out);

@@ -1,0 +1,29 @@
+// Text from outside the program (a server's replies and error texts, file
+// contents, names a user typed) made safe to show on a terminal: a control
+// character in it could move the cursor, retitle the window or clear the
+// screen, so every one is written as a visible escape instead.
+//
+// C0 controls (U+0000-U+001F) and DEL become "\x1b": a backslash, 'x' and two
+// lower-case hex digits, the same form for tab ("\x09"), line feed ("\x0a")
+// and carriage return ("\x0d"). C1 controls (U+0080-U+009F, UTF-8 C2 80 to
+// C2 9F) become "\u009b". Everything else is copied as it is: printable text
+// of any script, backslashes, and bytes that are not valid UTF-8 (a lone 0x9b
+// byte is not a C1 control in UTF-8 and is left to the terminal's decoder).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+enum class EscapeMode {
+    // Every control character: for a table cell or a one-line field, where a
+    // tab or line feed would break the layout.
+    line,
+    // Line feeds and tabs stay: free text that is printed over several lines.
+    block,
+};
+
+std::string escapeControls(std::string_view text, EscapeMode mode);
+
+}  // namespace text
