@@ -2,22 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "text/ascii.h"
+
 namespace kova {
 namespace {
-
-bool equalFoldAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 // The Manager's JSON error record, read leniently: keys match without
 // regard to case and unknown keys are ignored. Anything that is not such a
@@ -36,13 +28,13 @@ std::optional<ErrorResponse> parseErrorResponse(const std::string& text) {
     if (!doc.is_object()) return std::nullopt;
     for (const auto& [key, value] : doc.items()) {
         if (value.is_null()) continue;
-        if (equalFoldAscii(key, "errorCode")) {
+        if (text::equalFoldAscii(key, "errorCode")) {
             if (!value.is_number_integer()) return std::nullopt;
             record.errorCode = value.get<int64_t>();
-        } else if (equalFoldAscii(key, "errorMsg")) {
+        } else if (text::equalFoldAscii(key, "errorMsg")) {
             if (!value.is_string()) return std::nullopt;
             record.errorMsg = value.get<std::string>();
-        } else if (equalFoldAscii(key, "errorReason")) {
+        } else if (text::equalFoldAscii(key, "errorReason")) {
             if (!value.is_string()) return std::nullopt;
             record.errorReason = value.get<std::string>();
         }

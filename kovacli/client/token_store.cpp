@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "text/ascii.h"
 #include "util/file.h"
 #include "util/json_string.h"
 
@@ -28,16 +29,6 @@ util::Result<std::string> userConfigDir() {
     dir = getenvOrEmpty("HOME");
     if (dir.empty()) return util::Error("neither $XDG_CONFIG_HOME nor $HOME are defined");
     return dir + "/.config";
-}
-
-
-bool equalFoldAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 // Reads a JSON value into a token field the way a lenient decoder would:
@@ -141,9 +132,9 @@ util::Result<Tokens> decodeTokens(const std::string& json) {
     // Keys match without regard to case; unknown keys are ignored.
     for (const auto& [key, value] : doc.items()) {
         util::Status st;
-        if (equalFoldAscii(key, "access_token")) {
+        if (text::equalFoldAscii(key, "access_token")) {
             st = readField(value, "access_token", tokens.accessToken);
-        } else if (equalFoldAscii(key, "refresh_token")) {
+        } else if (text::equalFoldAscii(key, "refresh_token")) {
             st = readField(value, "refresh_token", tokens.refreshToken);
         }
         if (!st.ok()) return st.error();
