@@ -9,10 +9,7 @@ namespace kova {
 void addPageFlags(cli::Command& cmd, PageFlags& flags, const PageFlagUsage& usage) {
     cmd.flags().uint64Var(&flags.page, "page", "", 1, std::string(usage.page));
     cmd.flags().uint64Var(&flags.pageSize, "page-size", "", 50, std::string(usage.pageSize));
-    cmd.preRun = [&flags, commandCheck = std::move(cmd.preRun)](cli::Command& c, const cli::Args& args) {
-        if (auto status = checkPageFlags(flags); !status.ok()) return status;
-        return commandCheck ? commandCheck(c, args) : util::Status{};
-    };
+    cmd.addPreRun([&flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags); });
 }
 
 util::Status checkPageFlags(const PageFlags& flags) {

@@ -2,7 +2,7 @@
 // their local check, the page count, the out-of-range refusals and the
 // closing page line.
 //
-//   addPageFlags(*cmd, flags->paging);  // after the command's own preRun, if any
+//   addPageFlags(*cmd, flags->paging);  // before the command's own pre-run check, if any
 //   ...
 //   auto page = fetchPage(app, flags.paging, request, &ManagerClient::NetworkList,
 //                         "failed to get network list", {.totalLabel = "Total networks"});
@@ -33,8 +33,8 @@ struct PageFlagUsage {
 };
 
 // Declares --page (default 1) and --page-size (default 50) bound to flags,
-// and checks them (checkPageFlags) before the command's own pre-run step:
-// call it after setting cmd.preRun.
+// and adds their check (checkPageFlags) as a pre-run step: call it before
+// adding the command's own, which then runs after it.
 void addPageFlags(cli::Command& cmd, PageFlags& flags, const PageFlagUsage& usage = {});
 
 // Pre-run check: both numbers must be at least 1, the page tested first.

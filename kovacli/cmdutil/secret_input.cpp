@@ -67,10 +67,7 @@ void readSecretsFromStdin(cli::Command& cmd, std::istream& in, const std::vector
         const SecretSource* before = i ? &(*sources)[i - 1] : nullptr;
         cmd.flags().boolVar(&source.fromStdin, source.stdinFlag(), "", false, stdinUsage(source, before));
     }
-    cmd.preRun = [sources, &in, checks = std::move(cmd.preRun)](cli::Command& self, const cli::Args& args) {
-        if (auto read = readSecrets(self, in, *sources); !read.ok()) return read;
-        return checks ? checks(self, args) : util::Status();
-    };
+    cmd.addPreRun([sources, &in](cli::Command& self, const cli::Args&) { return readSecrets(self, in, *sources); });
 }
 
 }  // namespace kova

@@ -16,10 +16,10 @@ struct StdinSecret {
 };
 
 // Declares --<flag>-stdin for each secret flag already declared on cmd, and
-// puts reading them in front of cmd's pre-run check: call it after setting
-// cmd.preRun. Each secret whose -stdin flag is given takes one line of in,
-// in the order of secrets, and is then set as if its own flag had been given,
-// so the pre-run check's rules and the required-flag check apply unchanged.
+// adds reading them as a pre-run step: call it before adding the command's
+// own checks. Each secret whose -stdin flag is given takes one line of in, in
+// the order of secrets, and is then set as if its own flag had been given, so
+// the command's checks and the required-flag check apply unchanged.
 // Giving both forms of one secret is refused before anything is read.
 void readSecretsFromStdin(cli::Command& cmd, std::istream& in, const std::vector<StdinSecret>& secrets);
 

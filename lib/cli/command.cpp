@@ -250,8 +250,8 @@ util::Status execute(Command& root, const Args& args, std::ostream& out) {
         detail::printHelp(cmd, out);
         return {};
     }
-    if (cmd.preRun) {
-        if (util::Status status = cmd.preRun(cmd, *positional); !status.ok()) return status;
+    for (const RunFunc& check : detail::CommandAccess::preRuns(cmd)) {
+        if (util::Status status = check(cmd, *positional); !status.ok()) return status;
     }
     if (util::Status status = checkRequiredFlags(cmd.flags()); !status.ok()) return status;
     return cmd.run(cmd, *positional);

@@ -103,8 +103,12 @@ public:
     std::string shortText;  // one line in the parent's list
     std::string longText;   // top of the command's own help
     bool hidden = false;    // left out of help and completion lists
-    RunFunc preRun;         // optional local validation, before required flags
     RunFunc run;            // empty for the root and groups: they print help
+
+    // Adds a local validation step. The steps run in the order added, after
+    // the flags are parsed and before the required-flag check; the first
+    // failure ends the command.
+    void addPreRun(RunFunc check) { preRuns_.push_back(std::move(check)); }
 
     FlagSet& flags() { return flags_; }
     const FlagSet& flags() const { return flags_; }
@@ -124,6 +128,7 @@ private:
     friend struct detail::CommandAccess;
 
     FlagSet flags_;
+    std::vector<RunFunc> preRuns_;
     bool helpRequested_ = false;  // bound to the -h/--help flag that execute adds
     std::map<std::string, CompletionFunc> completions_;
     std::vector<std::unique_ptr<Command>> children_;

@@ -21,6 +21,7 @@ struct CommandAccess {
     // Gives every command in the tree its -h/--help flag (once).
     static void addHelpFlags(Command& cmd);
     static bool helpRequested(const Command& cmd) { return cmd.helpRequested_; }
+    static const std::vector<RunFunc>& preRuns(const Command& cmd) { return cmd.preRuns_; }
 };
 
 // Go's %q: a double-quoted string with escapes for quotes, backslashes and

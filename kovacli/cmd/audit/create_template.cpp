@@ -39,9 +39,9 @@ std::unique_ptr<cli::Command> newAuditCreateTemplateCmd(App& app) {
                      {.name = "(Required) template name for new audit template creation",
                       .timespan = "Timespan type. Could choose 'oneWeek', 'oneMonth' or 'selfDefine'"});
     cmd->flags().markRequired("name");
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
         return checkTemplateFlags(app.argv, flags->fields, TemplateEdit::create);
-    };
+    });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditCreateTemplate(app, *flags); };
     return cmd;
 }

@@ -69,7 +69,7 @@ std::unique_ptr<cli::Command> newAuditExportLogCmd(App& app) {
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkLogFilters(app.out, flags->filters); };
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) { return checkLogFilters(app.out, flags->filters); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditExportLog(app, *flags); };
     return cmd;
 }

@@ -76,10 +76,10 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
     addJsonFlag(*cmd, flags->json, "print the Manager's reply (the page of log entries) as JSON");
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
-        return checkLogFilters(noticeOut(app, flags->json), flags->filters);
-    };
     addPageFlags(*cmd, flags->paging, {.page = "page number", .pageSize = "logs per page"});
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
+        return checkLogFilters(noticeOut(app, flags->json), flags->filters);
+    });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditLog(app, *flags); };
     return cmd;
 }

@@ -48,9 +48,9 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
                                               fmt::format("{}{}", texts.longHead, kLongTail));
     addTimeSpanFlags(*cmd, flags->span);
     addJsonFlag(*cmd, flags->json);
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
         return checkTimeSpanWithNotice(noticeOut(app, flags->json), flags->span);
-    };
+    });
     cmd->run = [&app, flags, run = std::move(run)](cli::Command&, const cli::Args&) {
         return run(app, timeRange(flags->span), flags->json);
     };

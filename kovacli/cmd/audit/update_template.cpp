@@ -100,9 +100,9 @@ std::unique_ptr<cli::Command> newAuditUpdateTemplateCmd(App& app) {
     cmd->registerFlagCompletion("id", completeAuditTemplateIds(app));
     addTemplateFlags(*cmd, flags->fields, {.name = "(Optional) new template name", .timespan = kTimespanUsage});
     cmd->flags().markRequired("id");
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) {
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
         return checkTemplateFlags(app.argv, flags->fields, TemplateEdit::update);
-    };
+    });
     cmd->run = [&app, flags](cli::Command& c, const cli::Args&) {
         return runAuditUpdateTemplate(app, *flags, c.flags());
     };

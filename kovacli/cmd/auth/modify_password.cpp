@@ -68,11 +68,11 @@ std::unique_ptr<cli::Command> newAuthModifyPasswordCmd(App& app) {
     cmd->flags().stringVar(&flags->newPassword, "new-password", "n", "", "New password");
     cmd->flags().markRequired("old-password");
     cmd->flags().markRequired("new-password");
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) {
-        return validatePassword(flags->newPassword, "new password");
-    };
     // With both -stdin flags the old password is the first line, the new one the second.
     readSecretsFromStdin(*cmd, app.in, {{"old-password", "old password"}, {"new-password", "new password"}});
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) {
+        return validatePassword(flags->newPassword, "new password");
+    });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthModifyPassword(app, *flags); };
     return cmd;
 }

@@ -140,7 +140,7 @@ std::unique_ptr<cli::Command> newNetworkCreateCmd(App& app) {
     cmd->registerFlagCompletion("network-group-id", completeNetworkGroupIds(app));
     cmd->flags().markRequired("name");
     cmd->flags().markRequired("serving-network");
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkCreateNetwork(app, *flags); };
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) { return checkCreateNetwork(app, *flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkCreate(app, *flags); };
     return cmd;
 }

@@ -148,9 +148,9 @@ std::unique_ptr<cli::Command> newNetworkUpdateCmd(App& app) {
                            "(Optional) Network group ID to assign this network to");
     cmd->registerFlagCompletion("network-group-id", completeNetworkGroupIds(app));
     cmd->flags().markRequired("id");
-    cmd->preRun = [&app, flags](cli::Command& c, const cli::Args&) {
+    cmd->addPreRun([&app, flags](cli::Command& c, const cli::Args&) {
         return checkUpdateNetwork(app, *flags, c.flags());
-    };
+    });
     cmd->run = [&app, flags](cli::Command& c, const cli::Args&) {
         return runNetworkUpdate(app, *flags, c.flags());
     };

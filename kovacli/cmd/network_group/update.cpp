@@ -50,7 +50,7 @@ std::unique_ptr<cli::Command> newNetworkGroupUpdateCmd(App& app) {
     cmd->flags().stringVar(&flags->NetworkIDs, "network-id", "n", "", "Network IDs (comma-separated)");
     cmd->registerFlagCompletion("network-id", completeNetworkIds(app, Values::commaList));
     cmd->flags().markRequired("id");
-    cmd->preRun = [](cli::Command& c, const cli::Args&) { return checkUpdateNetworkGroup(c.flags()); };
+    cmd->addPreRun([](cli::Command& c, const cli::Args&) { return checkUpdateNetworkGroup(c.flags()); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkGroupUpdate(app, *flags); };
     return cmd;
 }

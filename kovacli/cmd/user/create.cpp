@@ -98,8 +98,8 @@ std::unique_ptr<cli::Command> newUserCreateCmd(App& app) {
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
     f.markRequired("password");
-    cmd->preRun = [&app, flags](cli::Command&, const cli::Args&) { return checkCreateUser(app, *flags); };
     readSecretsFromStdin(*cmd, app.in, {{"password", "password"}});
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) { return checkCreateUser(app, *flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserCreate(app, *flags); };
     return cmd;
 }

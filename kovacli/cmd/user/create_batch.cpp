@@ -197,7 +197,7 @@ std::unique_ptr<cli::Command> newUserCreateBatchCmd(App& app) {
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
     f.markRequired("count");
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkCreateBatch(*flags); };
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkCreateBatch(*flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserCreateBatch(app, *flags); };
     return cmd;
 }

@@ -73,8 +73,8 @@ std::unique_ptr<cli::Command> newUserListCmd(App& app) {
     cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
     addJsonFlag(*cmd, flags->json);
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkListUser(*flags); };
     addPageFlags(*cmd, flags->paging);
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkListUser(*flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserList(app, *flags); };
     return cmd;
 }

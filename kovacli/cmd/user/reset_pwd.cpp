@@ -46,8 +46,8 @@ std::unique_ptr<cli::Command> newUserResetPwdCmd(App& app) {
     cmd->flags().stringVar(&flags->newPassword, "new-pwd", "n", "", "New passworkd for Reset Password");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("new-pwd");
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return validatePassword(flags->newPassword, "password"); };
     readSecretsFromStdin(*cmd, app.in, {{"new-pwd", "new password"}});
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return validatePassword(flags->newPassword, "password"); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserResetPwd(app, *flags); };
     return cmd;
 }

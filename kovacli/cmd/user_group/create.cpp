@@ -55,7 +55,7 @@ std::unique_ptr<cli::Command> newUserGroupCreateCmd(App& app) {
                        .endTimeUsage = "Access time rule end time (HH:MM)"});
     cmd->registerFlagCompletion("network-groups", completeNetworkGroupIds(app, Values::commaList));
     cmd->registerFlagCompletion("users", completeUsernames(app, Values::commaList));
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkCreateUserGroup(*flags); };
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkCreateUserGroup(*flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserGroupCreate(app, *flags); };
     return cmd;
 }

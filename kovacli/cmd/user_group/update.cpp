@@ -49,7 +49,7 @@ std::unique_ptr<cli::Command> newUserGroupUpdateCmd(App& app) {
     cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     cmd->registerFlagCompletion("network-groups", completeNetworkGroupIds(app, Values::commaList));
     cmd->registerFlagCompletion("users", completeUsernames(app, Values::commaList));
-    cmd->preRun = [flags](cli::Command&, const cli::Args&) { return checkUserGroupFlags(*flags); };
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkUserGroupFlags(*flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserGroupUpdate(app, *flags); };
     return cmd;
 }

@@ -178,23 +178,51 @@ TEST(DispatchTest, PreRunComesBeforeRequiredFlags) {
     EXPECT_EQ(tree.createFlags.username, "a");
 }
 
+TEST(DispatchTest, PreRunStepsRunInTheOrderAddedUntilOneFails) {
+    TestTree tree;
+    std::vector<std::string> steps;
+    const auto step = [&steps](std::string name, util::Status result) {
+        return [&steps, name, result](cli::Command&, const cli::Args&) {
+            steps.push_back(name);
+            return result;
+        };
+    };
+    cli::Command& create = tree.command("user create");
+    create.addPreRun(step("first", util::Status()));
+    create.addPreRun(step("second", util::Error("second refuses")));
+    create.addPreRun(step("third", util::Status()));
+    EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(), "second refuses");
+    EXPECT_EQ(steps, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(tree.calls.empty());  // no run step
+}
+
+// A pre-run step may set a flag, as reading a secret from standard input
+// does: the value counts as given and goes through the flag's own
+// conversion; unknown names are refused.
 TEST(DispatchTest, FlagSetByPreRunCountsAsGiven) {
+    const auto setting = [](std::string flag, std::string value) {
+        return [flag, value](cli::Command& cmd, const cli::Args&) { return cmd.flags().set(flag, value); };
+    };
     TestTree tree;
     cli::Command& create = tree.command("user create");
-    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("password", "from-elsewhere"); };
+    create.addPreRun(setting("password", "from-elsewhere"));
     ASSERT_TRUE(tree.execute({"user", "create", "-u", "a"}).status.ok());
     EXPECT_EQ(tree.createFlags.password, "from-elsewhere");
     EXPECT_TRUE(create.flags().changed("password"));
 
-    // Values go through the flag's own conversion; unknown names are refused.
-    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("admin", "maybe"); };
-    EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(),
-              R"(invalid argument "maybe" for "-a, --admin" flag: "maybe" is not a boolean (use true or false))");
-    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("password", "pw\xff"); };
-    EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(),
-              R"(invalid argument for "-p, --password" flag: not valid UTF-8)");
-    create.preRun = [](cli::Command& cmd, const cli::Args&) { return cmd.flags().set("nosuch", "x"); };
-    EXPECT_EQ(tree.execute({"user", "create", "-u", "a", "-p", "b"}).error(), "unknown flag: --nosuch");
+    const struct {
+        std::string flag, value, error;
+    } refusals[] = {
+        {"admin", "maybe",
+         R"(invalid argument "maybe" for "-a, --admin" flag: "maybe" is not a boolean (use true or false))"},
+        {"password", "pw\xff", R"(invalid argument for "-p, --password" flag: not valid UTF-8)"},
+        {"nosuch", "x", "unknown flag: --nosuch"},
+    };
+    for (const auto& refusal : refusals) {
+        TestTree refusing;
+        refusing.command("user create").addPreRun(setting(refusal.flag, refusal.value));
+        EXPECT_EQ(refusing.execute({"user", "create", "-u", "a", "-p", "b"}).error(), refusal.error) << refusal.flag;
+    }
 }
 
 TEST(DispatchTest, RunStepErrorIsReturnedUnprinted) {

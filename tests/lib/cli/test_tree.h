@@ -109,11 +109,11 @@ private:
         cmd->flags().boolVar(&createFlags.admin, "admin", "a", false, "Create an administrator");
         cmd->flags().markRequired("username");
         cmd->flags().markRequired("password");
-        cmd->preRun = [this, record = recorder("preRun")](cli::Command& self, const cli::Args& args) {
+        cmd->addPreRun([this, record = recorder("preRun")](cli::Command& self, const cli::Args& args) {
             if (!createPreRun) return util::Status();
             (void)record(self, args);
             return *createPreRun;
-        };
+        });
         return cmd;
     }
 };
