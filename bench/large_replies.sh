@@ -8,7 +8,6 @@
 #   bench/large_replies.sh [build-dir]       RUNS=7 by default
 source "$(dirname "$0")/common.sh"
 RUNS=${RUNS:-7}
-PAUSE_US=100000  # NewClient's settle pause, paid by every invocation
 
 build_targets kovacli bench_manager tabwrite
 start_manager
@@ -25,13 +24,14 @@ measure() {
     local got
     got=$(wc -l <"$WORK/out")
     (( got == lines )) || die "$label $rows: $got lines of output, expected $lines"
-    local own=$(( $(printf '%s\n' "${runs[@]}" | median | cut -d. -f1) - PAUSE_US ))
-    printf '%-14s %7d rows %10s ms %10s ms %12.0f rows/s %8s ms/1000 rows\n' "$label" "$rows" \
-        "$(ms $((own + PAUSE_US)))" "$(ms "$own")" "$(awk -v n="$rows" -v us="$own" 'BEGIN { print n * 1e6 / us }')" \
-        "$(awk -v n="$rows" -v us="$own" 'BEGIN { printf "%.3f", us / n }')"
+    local wall
+    wall=$(printf '%s\n' "${runs[@]}" | median | cut -d. -f1)
+    printf '%-14s %7d rows %10s ms %12.0f rows/s %8s ms/1000 rows\n' "$label" "$rows" "$(ms "$wall")" \
+        "$(awk -v n="$rows" -v us="$wall" 'BEGIN { print n * 1e6 / us }')" \
+        "$(awk -v n="$rows" -v us="$wall" 'BEGIN { printf "%.3f", us / n }')"
 }
 
-printf '%-14s %12s %13s %13s %19s\n' "" "" "median wall" "own cost" "throughput"
+printf '%-14s %12s %13s %19s\n' "" "" "median wall" "throughput"
 # network list: blank, total, blank, header, rule, rows, blank, page line
 for rows in 10000 20000 40000; do
     measure "network list" $rows $((rows + 7)) "$BIN_KOVACLI" network list --page-size $rows
@@ -40,7 +40,7 @@ done
 for rows in 5000 10000 20000; do
     measure "audit log" $rows $((10 * rows + 5)) "$BIN_KOVACLI" audit log --page-size $rows
 done
-echo "own cost = median wall - ${PAUSE_US%000} ms pause; $RUNS runs each"
+echo "$RUNS runs each"
 
 echo
 echo "Column writer against column(1), 40,000 rows ($RUNS runs each, median):"

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::unique_ptr<kova::ManagerClient> gClient;
+std::unique_ptr<kova::ManagerConnection> gManager;
 // The default store: the environment points it at the scratch config directory.
 const kova::TokenStore gTokens;
 
@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     }
     kova::silenceGrpcLogging();
-    auto channel = grpc::CreateChannel("unix:" + home + "/no-manager.sock", grpc::InsecureChannelCredentials());
-    gClient = kova::pb::KovaManager::NewStub(channel);
+    const std::string target = "unix:" + home + "/no-manager.sock";
+    gManager = std::make_unique<kova::ManagerConnection>(
+        target, grpc::CreateChannel(target, grpc::InsecureChannelCredentials()), std::nullopt);
     return 0;
 }
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::istringstream in;
     std::ostringstream out;
-    kova::App app{*gClient, gTokens, in, out, argv};
+    kova::App app{*gManager, gTokens, in, out, argv};
     // Flag records keep what a parse stored in them: a fresh tree per line.
     auto root = kova::newRootCmd(app);
     (void)cli::execute(*root, cli::Args(argv.begin() + 1, argv.end()), out);

@@ -71,11 +71,11 @@ int run(int argc, char** argv, util::FdOstream& out) {
 
     std::vector<std::string> argWords(argv, argv + argc);
     const cli::Args args(argWords.begin() + 1, argWords.end());
-    auto client = cli::isCompletionRequest(args) ? kova::newCompletionClient() : kova::newClient(out);
-    if (!client.ok()) return finish(client.error(), out);
+    auto manager = cli::isCompletionRequest(args) ? kova::newCompletionConnection() : kova::newConnection(out);
+    if (!manager.ok()) return finish(manager.error(), out);
 
     const kova::TokenStore tokens;
-    kova::App app{**client, tokens, std::cin, out, argWords};
+    kova::App app{**manager, tokens, std::cin, out, argWords};
     auto root = kova::newRootCmd(app);
     return finish(cli::execute(*root, args, out), out);
 }

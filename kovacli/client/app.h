@@ -1,22 +1,20 @@
-// What every command receives from its caller: the Manager client, the
+// What every command receives from its caller: the Manager connection, the
 // token store and the I/O streams. The entry point passes the process's
-// own; tests pass a stub client, a temporary store and string streams.
+// own; tests pass a connection to a fake Manager, a temporary store and
+// string streams.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "client/connection.h"
 #include "client/token_store.h"
-#include "manager/web-manager/api.grpc.pb.h"
 
 namespace kova {
 
-namespace pb = manager::v25::web_manager;
-using ManagerClient = pb::KovaManager::StubInterface;
-
 struct App {
-    ManagerClient& client;
+    ManagerConnection& manager;
     const TokenStore& tokens;
     std::istream& in;
     std::ostream& out;

@@ -14,15 +14,25 @@
 
 namespace kova {
 
+// The one way to the Manager: a call authorised with accessToken (none:
+// no "authorization" pair), its status as gRPC reports it. For commands
+// that read the Manager's raw words before translating them.
 template <typename Req, typename Resp>
-using Method = grpc::Status (ManagerClient::*)(grpc::ClientContext*, const Req&, Resp*);
+grpc::Status callForStatus(App& app, const std::string* accessToken, Method<Req, Resp> method,
+                           const Req& request, Resp& reply) {
+    grpc::ClientContext context;
+    if (accessToken) {
+        if (grpc::Status refused = setAuthorization(context, *accessToken); !refused.ok()) return refused;
+    }
+    return app.manager.call(context, method, request, &reply);
+}
 
-// Calls method on the given context; a failure becomes "<failure>: <desc>".
+// The same, a failure becoming "<failure>: <desc>".
 template <typename Req, typename Resp>
-util::Result<Resp> callWithContext(App& app, grpc::ClientContext& context, Method<Req, Resp> method,
-                                   const Req& request, std::string_view failure) {
+util::Result<Resp> callWith(App& app, const std::string* accessToken, Method<Req, Resp> method,
+                            const Req& request, std::string_view failure) {
     Resp reply;
-    grpc::Status status = (app.client.*method)(&context, request, &reply);
+    grpc::Status status = callForStatus(app, accessToken, method, request, reply);
     if (!status.ok()) return util::errorf("{}: {}", failure, grpcErrorDesc(status));
     return reply;
 }
@@ -31,11 +41,7 @@ util::Result<Resp> callWithContext(App& app, grpc::ClientContext& context, Metho
 template <typename Req, typename Resp>
 util::Result<Resp> callWithToken(App& app, const std::string& accessToken, Method<Req, Resp> method,
                                  const Req& request, std::string_view failure) {
-    grpc::ClientContext context;
-    if (grpc::Status refused = setAuthorization(context, accessToken); !refused.ok()) {
-        return util::errorf("{}: {}", failure, grpcErrorDesc(refused));
-    }
-    return callWithContext(app, context, method, request, failure);
+    return callWith(app, &accessToken, method, request, failure);
 }
 
 // The usual pattern: load the stored tokens (their error passes unchanged),
@@ -52,8 +58,7 @@ util::Result<Resp> callAuthorized(App& app, Method<Req, Resp> method, const Req&
 template <typename Req, typename Resp>
 util::Result<Resp> callBare(App& app, Method<Req, Resp> method, const Req& request,
                             std::string_view failure) {
-    grpc::ClientContext context;
-    return callWithContext(app, context, method, request, failure);
+    return callWith(app, nullptr, method, request, failure);
 }
 
 }  // namespace kova

@@ -1,12 +1,13 @@
 #include "client/connection.h"
 
+#include <fmt/format.h>
 #include <google/protobuf/stubs/logging.h>
 #include <grpc/grpc.h>
 #include <grpc/support/log.h>
 
-#include <chrono>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <thread>
 
 #include "text/escape.h"
@@ -17,11 +18,42 @@ namespace {
 void discardGrpcLog(gpr_log_func_args*) {}
 void discardProtobufLog(google::protobuf::LogLevel, const char*, int, const std::string&) {}
 
+// Past this the deadline would not fit the clock's range.
+constexpr uint32_t kMaxTimeoutSeconds = INT32_MAX;
+
+// Between connection attempts during the first call's wait.
+constexpr auto kRetryPause = std::chrono::milliseconds(10);
+
+std::shared_ptr<grpc::Channel> newChannel(const std::string& target) {
+    grpc::ChannelArguments args;
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 10'000);
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 1'000);
+    args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    // A channel of its own connection: a fresh channel then tries at once,
+    // instead of sharing one that waits out gRPC's reconnect backoff.
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
+}
+
 }  // namespace
 
 std::string managerAddress() {
     const char* address = std::getenv("KOVACLI_MANAGER_ADDRESS");
     return address && *address ? address : kDefaultManagerAddress;
+}
+
+util::Result<CallTimeout> callTimeout() {
+    const char* setting = std::getenv("KOVACLI_TIMEOUT");
+    if (!setting || !*setting) return CallTimeout();
+    const std::string_view text(setting);
+    uint32_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds > kMaxTimeoutSeconds) {
+        return util::errorf("invalid KOVACLI_TIMEOUT \"{}\": want a whole number of seconds (0 for no limit)",
+                            text::escapeControls(text, text::EscapeMode::line));
+    }
+    if (seconds == 0) return CallTimeout();
+    return CallTimeout(std::chrono::seconds(seconds));
 }
 
 void silenceGrpcLogging() {
@@ -30,32 +62,74 @@ void silenceGrpcLogging() {
     google::protobuf::SetLogHandler(discardProtobufLog);
 }
 
-util::Result<std::unique_ptr<ManagerClient>> initConn(const std::string& target, std::ostream& out) {
-    grpc::ChannelArguments args;
-    args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 10'000);
-    args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 1'000);
-    args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
-    auto channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
+ManagerConnection::ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel,
+                                     CallTimeout timeout)
+    : target_(std::move(target)),
+      channel_(std::move(channel)),
+      stub_(pb::KovaManager::NewStub(channel_)),
+      timeout_(timeout) {}
+
+void ManagerConnection::prepare(grpc::ClientContext& context) {
+    if (!waitedForChannel_) {
+        waitedForChannel_ = true;
+        waitForChannel();
+    }
+    if (timeout_) context.set_deadline(std::chrono::system_clock::now() + *timeout_);
+}
+
+// Returns the moment the channel is ready, or at the deadline. gRPC waits
+// at least 100 ms before trying a refused connection again, so a refused
+// attempt is tried again on a fresh channel after a short pause.
+void ManagerConnection::waitForChannel() {
+    const auto deadline = std::chrono::system_clock::now() + kConnectWait;
+    for (;;) {
+        const grpc_connectivity_state state = channel_->GetState(/*try_to_connect=*/true);
+        if (state == GRPC_CHANNEL_READY) return;
+        if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) {
+            if (std::chrono::system_clock::now() + kRetryPause >= deadline) return;
+            std::this_thread::sleep_for(kRetryPause);
+            if (auto fresh = newChannel(target_)) {
+                channel_ = std::move(fresh);
+                stub_ = pb::KovaManager::NewStub(channel_);
+            }
+            continue;
+        }
+        if (!channel_->WaitForStateChange(state, deadline)) return;
+    }
+}
+
+grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, grpc::Status status) const {
+    // Only when our own deadline has passed: a Manager may answer
+    // DEADLINE_EXCEEDED itself, in its own words.
+    if (timeout_ && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
+        std::chrono::system_clock::now() >= context.deadline()) {
+        return {grpc::StatusCode::DEADLINE_EXCEEDED, fmt::format("timed out after {} s", timeout_->count())};
+    }
+    return status;
+}
+
+util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& target,
+                                                          CallTimeout timeout,
+                                                          std::ostream& out) {
+    auto channel = newChannel(target);
     if (!channel) {
         util::Error error("failed to create channel to " + target);
         out << "grpc init error " << text::escapeControls(error.message(), text::EscapeMode::line) << '\n';
         return error;
     }
-    return std::unique_ptr<ManagerClient>(pb::KovaManager::NewStub(channel));
+    return std::make_unique<ManagerConnection>(target, std::move(channel), timeout);
 }
 
-util::Result<std::unique_ptr<ManagerClient>> newClient(std::ostream& out) {
+util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out) {
+    auto timeout = callTimeout();
+    if (!timeout.ok()) return timeout.error();
     std::optional<util::Error> lastError;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        auto client = initConn(managerAddress(), out);
-        if (client.ok()) {
-            // Let the transport settle before the first call.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return client;
-        }
+        auto connection = initConn(managerAddress(), *timeout, out);
+        if (connection.ok()) return connection;
         out << "Connection attempt " << attempt
-            << " failed: " << text::escapeControls(client.error().message(), text::EscapeMode::line) << '\n';
-        lastError = client.error();
+            << " failed: " << text::escapeControls(connection.error().message(), text::EscapeMode::line) << '\n';
+        lastError = connection.error();
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     return *lastError;

@@ -1,17 +1,27 @@
-// The Manager connection: the channel and client stub, the authorization
-// metadata, and gRPC's own logging kept off the terminal.
+// The Manager connection: the channel and client stub, how each call starts
+// (a bounded wait for the channel on the first, the optional deadline on
+// every one), the authorization metadata, and gRPC's own logging kept off
+// the terminal.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
-#include "client/app.h"
+#include "manager/web-manager/api.grpc.pb.h"
 #include "util/error.h"
 
 namespace kova {
+
+namespace pb = manager::v25::web_manager;
+using ManagerClient = pb::KovaManager::StubInterface;
+
+template <typename Req, typename Resp>
+using Method = grpc::Status (ManagerClient::*)(grpc::ClientContext*, const Req&, Resp*);
 
 constexpr const char* kDefaultManagerAddress = "localhost:7926";
 
@@ -19,14 +29,57 @@ constexpr const char* kDefaultManagerAddress = "localhost:7926";
 // and not empty, else localhost:7926.
 std::string managerAddress();
 
+// The bound on each call; nothing: no bound.
+using CallTimeout = std::optional<std::chrono::seconds>;
+
+// The bound from $KOVACLI_TIMEOUT, in whole seconds: nothing when unset,
+// empty or 0; an error for anything but a whole number.
+util::Result<CallTimeout> callTimeout();
+
 // gRPC's and protobuf's own log lines must never reach the terminal: the one
 // error line is ours.
 void silenceGrpcLogging();
 
-// Creates the Manager client (three attempts, printing each failure to out).
-// The channel connects lazily, on the first call.
-util::Result<std::unique_ptr<ManagerClient>> newClient(std::ostream& out);
-util::Result<std::unique_ptr<ManagerClient>> initConn(const std::string& target, std::ostream& out);
+// The Manager as the commands call it. The channel connects on the first
+// call, which first waits up to kConnectWait for it: a Manager that is just
+// starting still gets the call, and one that is down costs no more than
+// that. Each call carries the deadline when one is set.
+class ManagerConnection {
+public:
+    static constexpr auto kConnectWait = std::chrono::milliseconds(100);
+
+    ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel, CallTimeout timeout);
+
+    // A call that runs past the deadline fails DEADLINE_EXCEEDED with the
+    // reason "timed out after N s".
+    template <typename Req, typename Resp>
+    grpc::Status call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply) {
+        prepare(context);
+        return explain(context, (stub_.get()->*method)(&context, request, reply));
+    }
+
+private:
+    void prepare(grpc::ClientContext& context);
+    void waitForChannel();
+    grpc::Status explain(const grpc::ClientContext& context, grpc::Status status) const;
+
+    std::string target_;
+    std::shared_ptr<grpc::Channel> channel_;
+    std::unique_ptr<ManagerClient> stub_;
+    CallTimeout timeout_;
+    bool waitedForChannel_ = false;
+};
+
+// The connection to target (no network traffic yet: the channel connects on
+// the first call). A failure is printed to out as "grpc init error ...".
+util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& target,
+                                                          CallTimeout timeout,
+                                                          std::ostream& out);
+
+// The connection the commands use: managerAddress() with callTimeout(). A
+// bad timeout is refused before anything else; creating the channel is tried
+// three times, each failure printed to out.
+util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out);
 
 // Attaches the "authorization" pair: the token exactly as stored. gRPC
 // carries only printable ASCII there and aborts the process on anything

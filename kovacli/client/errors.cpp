@@ -82,4 +82,12 @@ std::string statusText(const grpc::Status& status) {
     return fmt::format("rpc error: code = {} desc = {}", codeName(status.error_code()), status.error_message());
 }
 
+bool statusMentions(const grpc::Status& status, std::initializer_list<std::string_view> markers) {
+    const std::string text = statusText(status);
+    for (std::string_view marker : markers) {
+        if (text.find(marker) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace kova

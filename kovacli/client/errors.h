@@ -3,7 +3,9 @@
 
 #include <grpcpp/support/status.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "util/error.h"
 
@@ -17,5 +19,9 @@ util::Error grpcErrorDesc(const util::Error& error);
 
 // A failed call as the transport reports it: "rpc error: code = X desc = Y".
 std::string statusText(const grpc::Status& status);
+
+// Whether statusText(status) names any of markers; the Manager words its
+// password-policy refusals this way.
+bool statusMentions(const grpc::Status& status, std::initializer_list<std::string_view> markers);
 
 }  // namespace kova

@@ -28,11 +28,8 @@ template <typename Req, typename Resp>
 std::optional<Resp> fetch(App& app, Method<Req, Resp> method, const Req& request) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return std::nullopt;
-    grpc::ClientContext context;
-    if (!setAuthorization(context, tokens->accessToken).ok()) return std::nullopt;
-    context.set_deadline(std::chrono::system_clock::now() + kCompletionDeadline);
     Resp reply;
-    if (!(app.client.*method)(&context, request, &reply).ok()) return std::nullopt;
+    if (!callForStatus(app, &tokens->accessToken, method, request, reply).ok()) return std::nullopt;
     return reply;
 }
 
@@ -135,9 +132,9 @@ cli::CompletionFunc completeAdminUsernames(App& app) {
         [](const pb::User::List::Content& user) { return cli::Candidate{user.username(), user.account_type()}; });
 }
 
-util::Result<std::unique_ptr<ManagerClient>> newCompletionClient() {
+util::Result<std::unique_ptr<ManagerConnection>> newCompletionConnection() {
     std::ostringstream discarded;  // a "grpc init error" line is no candidate
-    return initConn(managerAddress(), discarded);
+    return initConn(managerAddress(), kCompletionDeadline, discarded);
 }
 
 }  // namespace kova

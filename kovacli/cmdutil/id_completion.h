@@ -30,8 +30,9 @@ cli::CompletionFunc completeUsernames(App& app, Values values = Values::one);
 // Administrators, described by their account type.
 cli::CompletionFunc completeAdminUsernames(App& app);
 
-// The Manager client for a completion request: one quiet attempt and no
-// settle pause, since the shell waits on it and shows whatever it prints.
-util::Result<std::unique_ptr<ManagerClient>> newCompletionClient();
+// The Manager connection for a completion request: one quiet attempt, and a
+// one-second bound on each call, since the shell waits on it and shows
+// whatever it prints.
+util::Result<std::unique_ptr<ManagerConnection>> newCompletionConnection();
 
 }  // namespace kova

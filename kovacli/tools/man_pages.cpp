@@ -18,14 +18,14 @@ namespace {
 
 int run(const std::string& dir) {
     kova::silenceGrpcLogging();
-    auto client = kova::initConn(kova::kDefaultManagerAddress, std::cerr);
-    if (!client.ok()) {
-        fmt::print(stderr, "kovacli_man: {}\n", client.error());
+    auto manager = kova::initConn(kova::kDefaultManagerAddress, std::nullopt, std::cerr);
+    if (!manager.ok()) {
+        fmt::print(stderr, "kovacli_man: {}\n", manager.error());
         return 1;
     }
     std::istringstream noInput;
     const kova::TokenStore tokens;
-    kova::App app{**client, tokens, noInput, std::cout, {}};
+    kova::App app{**manager, tokens, noInput, std::cout, {}};
     auto root = kova::newRootCmd(app);
     const cli::ManHeader header{"1", fmt::format("kovacli {}", kova::kVersion), "kovacli Manual"};
     if (util::Status status = cli::writeManPages(*root, dir, header); !status.ok()) {

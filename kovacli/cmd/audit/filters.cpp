@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "client/call.h"
 #include "client/errors.h"
 #include "cmdutil/split.h"
 #include "text/utf8.h"
@@ -57,10 +58,9 @@ void printExplicitTimesNotice(std::ostream& out) {
 
 util::Result<pb::Audit::Template::List> listTemplates(App& app, const std::string& accessToken,
                                                       const std::string& id, TemplateListError errorStyle) {
-    grpc::ClientContext context;
     pb::Audit::Template::List list;
-    grpc::Status status = setAuthorization(context, accessToken);
-    if (status.ok()) status = app.client.AuditListTemplates(&context, pb::Empty(), &list);
+    const grpc::Status status =
+        callForStatus(app, &accessToken, &ManagerClient::AuditListTemplates, pb::Empty(), list);
     if (status.ok()) return list;
     const std::string reason = errorStyle == TemplateListError::described
                                    ? grpcErrorDesc(status).message()

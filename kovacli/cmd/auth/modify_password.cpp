@@ -20,13 +20,6 @@ constexpr const char* kPolicyRefused =
     "modify password failed: Password must be 8-128 characters and contain at least one letter, one number, "
     "and one special character (!, [, ], @, #, *, &, $, _, ., -)";
 
-// The Manager's own password checks name their rule in the status text;
-// such a refusal is answered with the policy instead of the raw reason.
-bool refusedByPolicy(const grpc::Status& status) {
-    const std::string text = statusText(status);
-    return text.find("regexp pattern") != std::string::npos || text.find("strength too low") != std::string::npos;
-}
-
 util::Status runAuthModifyPassword(App& app, const AuthModifyPasswordFlags& flags) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return tokens.error();
@@ -39,12 +32,13 @@ util::Status runAuthModifyPassword(App& app, const AuthModifyPasswordFlags& flag
     request.set_username(me->username());
     request.set_old_password(flags.oldPassword);
     request.set_new_password(flags.newPassword);
-    grpc::ClientContext context;
     pb::Empty reply;
-    grpc::Status status = setAuthorization(context, tokens->accessToken);
-    if (status.ok()) status = app.client.AuthModifyPassword(&context, request, &reply);
+    const grpc::Status status =
+        callForStatus(app, &tokens->accessToken, &ManagerClient::AuthModifyPassword, request, reply);
     if (!status.ok()) {
-        if (refusedByPolicy(status)) return util::Error(kPolicyRefused);
+        // The Manager's own password checks name their rule; such a refusal
+        // is answered with the policy instead of the raw reason.
+        if (statusMentions(status, {"regexp pattern", "strength too low"})) return util::Error(kPolicyRefused);
         return util::errorf("modify password failed: {}", grpcErrorDesc(status));
     }
     printEscaped(app.out, "Successfully modified password for user {}\n", me->username());

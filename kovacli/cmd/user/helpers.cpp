@@ -43,12 +43,4 @@ void printUserListSummary(std::ostream& out, std::string_view noun, const pb::Us
                reply.total(), base.total_user(), base.activated_user(), base.online_user());
 }
 
-bool statusMentions(const grpc::Status& status, std::initializer_list<std::string_view> markers) {
-    const std::string text = statusText(status);
-    for (std::string_view marker : markers) {
-        if (text.find(marker) != std::string::npos) return true;
-    }
-    return false;
-}
-
 }  // namespace kova

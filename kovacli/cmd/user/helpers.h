@@ -54,13 +54,7 @@ util::Result<grpc::Status> callAuthorizedForStatus(App& app, Method<Req, Resp> m
                                                    Resp& reply) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return tokens.error();
-    grpc::ClientContext context;
-    if (grpc::Status refused = setAuthorization(context, tokens->accessToken); !refused.ok()) return refused;
-    return (app.client.*method)(&context, request, &reply);
+    return callForStatus(app, &tokens->accessToken, method, request, reply);
 }
-
-// Whether the failed call's status text names any of markers; the Manager
-// words password-policy refusals this way.
-bool statusMentions(const grpc::Status& status, std::initializer_list<std::string_view> markers);
 
 }  // namespace kova

@@ -127,6 +127,10 @@ private:
                 return;
             }
             grpc::Status status = handle();
+            if (stalls_) {
+                holdUntilCancelled();
+                return;
+            }
             if (status.ok()) {
                 StartWriteAndFinish(&response_, grpc::WriteOptions(), status);
             } else {
@@ -136,7 +140,21 @@ private:
 
         void OnDone() override { delete this; }
 
+        // The caller gave up (its deadline, its exit) or the server is
+        // shutting down; may run at the same time as OnReadDone.
+        void OnCancel() override {
+            std::lock_guard lock(mu_);
+            cancelled_ = true;
+            if (held_) Finish(grpc::Status(grpc::StatusCode::CANCELLED, "cancelled"));
+        }
+
     private:
+        void holdUntilCancelled() {
+            std::lock_guard lock(mu_);
+            held_ = true;
+            if (cancelled_) Finish(grpc::Status(grpc::StatusCode::CANCELLED, "cancelled"));
+        }
+
         grpc::Status handle() {
             const std::string& full = ctx_->method();
             const std::string name =
@@ -153,6 +171,7 @@ private:
             owner_.record(std::move(call));
 
             Reply reply = owner_.answer(name);
+            stalls_ = reply.stalls;
             if (reply.code != grpc::StatusCode::OK) return {reply.code, reply.message};
             std::string bytes;
             if (reply.wireBytes) {
@@ -173,6 +192,10 @@ private:
         grpc::GenericCallbackServerContext* ctx_;
         grpc::ByteBuffer request_;
         grpc::ByteBuffer response_;
+        bool stalls_ = false;
+        std::mutex mu_;
+        bool held_ = false;
+        bool cancelled_ = false;
     };
 
     FakeManager& owner_;
@@ -191,7 +214,8 @@ FakeManager::FakeManager(const std::string& address) : service_(std::make_unique
 }
 
 FakeManager::~FakeManager() {
-    if (server_) server_->Shutdown();
+    // A call still held (a stalled reply) is cancelled after a moment.
+    if (server_) server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
 }
 
 void FakeManager::script(const std::string& method, Reply reply) {

@@ -22,13 +22,18 @@ struct Reply {
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
 
-    static Reply ok(std::string json = "{}") { return Reply{std::move(json), grpc::StatusCode::OK, ""}; }
-    static Reply error(grpc::StatusCode code, std::string message) { return Reply{"", code, std::move(message)}; }
+    static Reply ok(std::string json = "{}") { return Reply{.json = std::move(json)}; }
+    static Reply error(grpc::StatusCode code, std::string message) {
+        return Reply{.json = "", .code = code, .message = std::move(message)};
+    }
     // A reply sent as these exact bytes, for what JSON cannot express (a
     // string field that is not valid UTF-8).
-    static Reply wire(std::string bytes) { return Reply{"", grpc::StatusCode::OK, "", std::move(bytes)}; }
+    static Reply wire(std::string bytes) { return Reply{.json = "", .wireBytes = std::move(bytes)}; }
+    // No answer at all: the call is held until the caller gives up.
+    static Reply stall() { return Reply{.json = "", .stalls = true}; }
 
     std::optional<std::string> wireBytes;  // set: sent instead of json
+    bool stalls = false;
 };
 
 struct RecordedCall {

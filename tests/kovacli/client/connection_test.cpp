@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "fake_manager.h"
@@ -34,17 +35,59 @@ TEST(Connection, ManagerAddressComesFromTheEnvironment) {
     EXPECT_EQ(managerAddress(), "127.0.0.1:17926");
 }
 
-TEST(Connection, ClientIsCreatedWithoutAManagerAndCallsFailUnavailable) {
+// Unset, empty or 0: no bound. Anything but a whole number of seconds is
+// refused, the value quoted with its control characters escaped.
+TEST(Connection, CallTimeoutComesFromTheEnvironment) {
+    const struct {
+        const char* setting;  // nullptr: unset
+        std::optional<int> seconds;
+        std::string error;
+    } cases[] = {
+        {nullptr, std::nullopt, ""},
+        {"", std::nullopt, ""},
+        {"0", std::nullopt, ""},
+        {"5", 5, ""},
+        {"2147483647", 2147483647, ""},
+        {"2147483648", std::nullopt, R"(invalid KOVACLI_TIMEOUT "2147483648")"},
+        {"-1", std::nullopt, R"(invalid KOVACLI_TIMEOUT "-1")"},
+        {"1.5", std::nullopt, R"(invalid KOVACLI_TIMEOUT "1.5")"},
+        {" 3", std::nullopt, R"(invalid KOVACLI_TIMEOUT " 3")"},
+        {"3s", std::nullopt, R"(invalid KOVACLI_TIMEOUT "3s")"},
+        {"\x1b[2J", std::nullopt, R"(invalid KOVACLI_TIMEOUT "\x1b[2J")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+        if (c.setting) {
+            setenv("KOVACLI_TIMEOUT", c.setting, 1);
+        } else {
+            unsetenv("KOVACLI_TIMEOUT");
+        }
+        auto timeout = callTimeout();
+        if (c.error.empty()) {
+            ASSERT_TRUE(timeout.ok()) << timeout.error().message();
+            EXPECT_EQ(timeout->has_value(), c.seconds.has_value());
+            if (c.seconds) {
+                EXPECT_EQ((*timeout)->count(), *c.seconds);
+            }
+        } else {
+            ASSERT_FALSE(timeout.ok());
+            EXPECT_EQ(timeout.error().message(),
+                      c.error + ": want a whole number of seconds (0 for no limit)");
+        }
+    }
+    unsetenv("KOVACLI_TIMEOUT");
+}
+
+TEST(Connection, ConnectionIsCreatedWithoutAManagerAndCallsFailUnavailable) {
     ManagerAddressSetting absent(fake::absentManagerAddress());
     std::ostringstream out;
-    auto client = newClient(out);
-    ASSERT_TRUE(client.ok());
-    EXPECT_EQ(out.str(), "") << "creating the client prints nothing and does not connect";
+    auto connection = newConnection(out);
+    ASSERT_TRUE(connection.ok());
+    EXPECT_EQ(out.str(), "") << "creating the connection prints nothing and does not connect";
 
     grpc::ClientContext context;
-    pb::Empty request;
     pb::Version reply;
-    grpc::Status status = (*client)->ManagerGetVersion(&context, request, &reply);
+    grpc::Status status = (*connection)->call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply);
     EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
 }
 
@@ -65,9 +108,9 @@ TEST(Connection, AuthorisedCallCarriesTheStoredToken) {
 
     std::ostringstream out;
     std::istringstream in;
-    auto client = newClient(out);
-    ASSERT_TRUE(client.ok());
-    App app{**client, tokens, in, out, {}};
+    auto connection = newConnection(out);
+    ASSERT_TRUE(connection.ok());
+    App app{**connection, tokens, in, out, {}};
 
     auto version = callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed to get version");
     ASSERT_TRUE(version.ok()) << version.error().message();
@@ -95,9 +138,9 @@ TEST(Connection, MissingTokenFileFailsBeforeAnythingIsSent) {
     ManagerAddressSetting address(manager.address());
     std::ostringstream out;
     std::istringstream in;
-    auto client = newClient(out);
-    ASSERT_TRUE(client.ok());
-    App app{**client, tokens, in, out, {}};
+    auto connection = newConnection(out);
+    ASSERT_TRUE(connection.ok());
+    App app{**connection, tokens, in, out, {}};
     auto reply = callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed");
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().message(), "please login to your admin account first");
