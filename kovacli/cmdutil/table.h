@@ -54,6 +54,9 @@ public:
         writeRow({fmt::format("{}", values)...});
     }
 
+    // One data row of cells already formatted, escaped like row's.
+    void rowCells(std::vector<std::string> cells) { writeRow(std::move(cells)); }
+
     // Writes the table; nothing appears before.
     void flush() { writer_.flush(); }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/internal.h"
+#include "text/utf8.h"
 
 namespace cli::detail {
 namespace {
@@ -19,24 +20,6 @@ bool isPrintable(char32_t r) {
     return true;
 }
 
-void appendRaw(std::string& out, char32_t r) {
-    if (r < 0x80) {
-        out += static_cast<char>(r);
-    } else if (r < 0x800) {
-        out += static_cast<char>(0xc0 | (r >> 6));
-        out += static_cast<char>(0x80 | (r & 0x3f));
-    } else if (r < 0x10000) {
-        out += static_cast<char>(0xe0 | (r >> 12));
-        out += static_cast<char>(0x80 | ((r >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (r & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (r >> 18));
-        out += static_cast<char>(0x80 | ((r >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((r >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (r & 0x3f));
-    }
-}
-
 void appendRune(std::string& out, char32_t r, char quoteMark) {
     if (r == static_cast<char32_t>(quoteMark) || r == '\\') {
         out += '\\';
@@ -44,7 +27,7 @@ void appendRune(std::string& out, char32_t r, char quoteMark) {
         return;
     }
     if (isPrintable(r)) {
-        appendRaw(out, r);
+        out += text::encodeRune(r);
         return;
     }
     switch (r) {
@@ -66,31 +49,12 @@ void appendRune(std::string& out, char32_t r, char quoteMark) {
     }
 }
 
-// Decodes one UTF-8 sequence at the start of text; nullopt when it is not
-// valid UTF-8 (then the first byte stands alone).
-std::optional<std::pair<char32_t, size_t>> decodeUtf8(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length;
-    char32_t r;
-    char32_t minimum;
-    if (lead < 0x80) return std::pair{char32_t{lead}, size_t{1}};
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2, r = lead & 0x1f, minimum = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3, r = lead & 0x0f, minimum = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4, r = lead & 0x07, minimum = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() < length) return std::nullopt;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xc0) != 0x80) return std::nullopt;
-        r = (r << 6) | (next & 0x3f);
-    }
-    if (r < minimum || r > 0x10ffff || (r >= 0xd800 && r <= 0xdfff)) return std::nullopt;
-    return std::pair{r, length};
+// The first character of text, or nullopt when it is not valid UTF-8
+// (then the first byte stands alone).
+std::optional<text::DecodedRune> decodeUtf8(std::string_view text) {
+    const text::DecodedRune rune = text::decodeRune(text);
+    if (rune.rune == text::kRuneError && rune.size == 1) return std::nullopt;
+    return rune;
 }
 
 }  // namespace
@@ -99,8 +63,8 @@ std::string quote(std::string_view text) {
     std::string out = "\"";
     while (!text.empty()) {
         if (auto rune = decodeUtf8(text)) {
-            appendRune(out, rune->first, '"');
-            text.remove_prefix(rune->second);
+            appendRune(out, rune->rune, '"');
+            text.remove_prefix(rune->size);
         } else {
             out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[0]));
             text.remove_prefix(1);
@@ -113,7 +77,7 @@ bool isValidUtf8(std::string_view text) {
     while (!text.empty()) {
         const auto rune = decodeUtf8(text);
         if (!rune) return false;
-        text.remove_prefix(rune->second);
+        text.remove_prefix(rune->size);
     }
     return true;
 }

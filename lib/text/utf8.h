@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -19,6 +20,9 @@ struct DecodedRune {
 DecodedRune decodeRune(std::string_view s);
 // The last character of s; {kRuneError, 1} for an invalid final byte.
 DecodedRune decodeLastRune(std::string_view s);
+
+// The UTF-8 bytes of r; U+FFFD's for a surrogate or a value past U+10FFFF.
+std::string encodeRune(char32_t r);
 
 // Number of characters (code points) in s; each invalid byte counts one.
 std::size_t runeCount(std::string_view s);

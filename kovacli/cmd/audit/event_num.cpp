@@ -9,10 +9,10 @@
 namespace kova {
 namespace {
 
-util::Status runAuditEventNum(App& app, const pb::Audit::TimeRange& range, bool json) {
+util::Status runAuditEventNum(App& app, const pb::Audit::TimeRange& range, StatisticsLayout layout) {
     auto count = callAuthorized(app, &ManagerClient::AuditGetEventCount, range, "failed to get audit event num");
     if (!count.ok()) return count.error();
-    if (json) return printJson(app, *count);
+    if (layout == StatisticsLayout::json) return printJson(app, *count);
     fmt::print(app.out, "event num = {}, alarm event num = {} \n", count->event_num(), count->alarm_event_num());
     return {};
 }

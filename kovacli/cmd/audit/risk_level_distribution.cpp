@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "cmd/audit/audit.h"
+#include "cmd/audit/chart.h"
 #include "cmd/audit/statistics.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
@@ -12,16 +13,22 @@ namespace {
 
 double riskLevelShare(float value) { return static_cast<double>(value) * 100; }
 
-util::Status runAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange& range, bool json) {
+util::Status runAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange& range, StatisticsLayout layout) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetRiskLevelDistribution, range,
                                 "failed to get audit risk level distribution");
     if (!reply.ok()) return reply.error();
-    if (json) return printJson(app, *reply);
+    if (layout == StatisticsLayout::json) return printJson(app, *reply);
     const auto [high, medium, low, normal] =
         adjustPercentages(riskLevelShare(reply->high()), riskLevelShare(reply->medium()), riskLevelShare(reply->low()), riskLevelShare(reply->normal()));
     fmt::print(app.out, "\nRisk Level Distribution Percentages:\n");
     fmt::print(app.out, "HIGH: {:.2f}%    MEDIUM: {:.2f}%    LOW: {:.2f}%    NORMAL: {:.2f}%\n", high, medium, low,
                normal);
+    if (layout == StatisticsLayout::chart) {
+        printShareBars(app.out, {{"HIGH", percent(high), high},
+                                 {"MEDIUM", percent(medium), medium},
+                                 {"LOW", percent(low), low},
+                                 {"NORMAL", percent(normal), normal}});
+    }
     return {};
 }
 
@@ -30,7 +37,7 @@ util::Status runAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange&
 std::unique_ptr<cli::Command> newAuditRiskLevelDistributionCmd(App& app) {
     return newStatisticsCmd(app,
                             {"risk-level-distribution", "Get audit risk level distribution",
-                             "Get log audit risk level distribution "},
+                             "Get log audit risk level distribution ", true},
                             runAuditRiskLevelDistribution);
 }
 

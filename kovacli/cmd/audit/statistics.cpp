@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "cmd/audit/chart.h"
 #include "cmd/audit/filters.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"
@@ -18,23 +19,38 @@ constexpr std::string_view kLongTail =
     "timestamp (milliseconds).\n\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., "
     "1761197787000";
 
-void printTrendSection(std::ostream& out, std::string_view title,
-                       const google::protobuf::RepeatedPtrField<pb::Audit::Trends::Trend>& trend) {
-    fmt::print(out, "{}", title);
+using TrendPoints = google::protobuf::RepeatedPtrField<pb::Audit::Trends::Trend>;
+
+void printTrendTable(std::ostream& out, const TrendPoints& trend) {
     Table table(out, kTrendTable);
     table.header({"DATE", "VALUE"});
     for (const auto& point : trend) table.row(point.timestamp(), point.value());
     table.flush();
 }
 
+void printTrendChart(std::ostream& out, const TrendPoints& trend) {
+    const int columns = chartColumns();
+    std::vector<BarRow> rows;
+    for (const auto& point : trend) {
+        rows.push_back({{point.timestamp(), std::to_string(point.value())}, static_cast<double>(point.value())});
+    }
+    printBarTable(out, kTrendTable, [](Table& table) { table.header({"DATE", "VALUE"}); }, rows, columns);
+    printTrendSparkline(out, trend, columns);
+}
+
 // The flag record every statistics command has.
 struct AuditStatisticsFlags {
     TimeSpanFlags span;
     bool json = false;
+    bool chart = false;
+
+    StatisticsLayout layout() const {
+        return json ? StatisticsLayout::json : chart ? StatisticsLayout::chart : StatisticsLayout::text;
+    }
 };
 
 // One risk level's share while the hundredths are handed out.
-struct item {
+struct Share {
     double floor;
     double remainder;
     int index;
@@ -48,11 +64,19 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
                                               fmt::format("{}{}", texts.longHead, kLongTail));
     addTimeSpanFlags(*cmd, flags->span);
     addJsonFlag(*cmd, flags->json);
+    if (texts.charts) {
+        cmd->flags().boolVar(&flags->chart, "chart", "", false,
+                             "draw a bar beside each value, scaled to the terminal's width");
+        cmd->addPreRun([flags](cli::Command&, const cli::Args&) {
+            if (flags->chart && flags->json) return util::Status(util::Error("--chart and --json cannot be used together"));
+            return util::Status();
+        });
+    }
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
         return checkTimeSpanWithNotice(noticeOut(app, flags->json), flags->span);
     });
     cmd->run = [&app, flags, run = std::move(run)](cli::Command&, const cli::Args&) {
-        return run(app, timeRange(flags->span), flags->json);
+        return run(app, timeRange(flags->span), flags->layout());
     };
     return cmd;
 }
@@ -60,15 +84,18 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
 std::string percent(double value) { return fmt::format("{:.2f}%", value); }
 
 void printTrends(std::ostream& out, const pb::Audit::Trends& trends, std::string_view allTitle,
-                 std::string_view alarmTitle) {
-    printTrendSection(out, allTitle, trends.all());
-    printTrendSection(out, alarmTitle, trends.alarm());
+                 std::string_view alarmTitle, StatisticsLayout layout) {
+    const auto print = layout == StatisticsLayout::chart ? printTrendChart : printTrendTable;
+    fmt::print(out, "{}", allTitle);
+    print(out, trends.all());
+    fmt::print(out, "{}", alarmTitle);
+    print(out, trends.alarm());
 }
 
 std::array<double, 4> adjustPercentages(double high, double medium, double low, double normal) {
     // std::trunc rather than a cast to a 64-bit integer: the same cut for
     // every sane value, and defined for the absurd ones.
-    std::array<item, 4> items;
+    std::array<Share, 4> items;
     const std::array<double, 4> values = {high, medium, low, normal};
     double sum = 0;
     for (int i = 0; i < 4; ++i) {
@@ -93,7 +120,7 @@ std::array<double, 4> adjustPercentages(double high, double medium, double low, 
             }
         }
         int left = static_cast<int>(absIncrements);
-        for (item& it : items) {
+        for (Share& it : items) {
             if (left == 0) break;
             if (!up && it.floor <= 0) continue;  // never below 0.00
             it.floor += up ? 0.01 : -0.01;
@@ -102,7 +129,7 @@ std::array<double, 4> adjustPercentages(double high, double medium, double low, 
     }
 
     std::array<double, 4> result{};
-    for (const item& it : items) result[it.index] = it.floor;
+    for (const Share& it : items) result[it.index] = it.floor;
     return result;
 }
 

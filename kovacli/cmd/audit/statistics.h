@@ -1,6 +1,6 @@
 // What the seven audit statistics commands share: the period flags and their
-// check, one call with the time range as the request, percentage texts and
-// the two-section trend tables.
+// check, --json and (for most) --chart, one call with the time range as the
+// request, percentage texts and the two-section trend tables.
 #pragma once
 
 #include <array>
@@ -16,27 +16,32 @@
 
 namespace kova {
 
+// How a statistics command prints its reply.
+enum class StatisticsLayout { text, json, chart };
+
 // A statistics command's run step: receives the period as its request and
-// whether --json was given.
-using StatisticsRun = std::function<util::Status(App&, const pb::Audit::TimeRange&, bool json)>;
+// the layout its flags ask for.
+using StatisticsRun = std::function<util::Status(App&, const pb::Audit::TimeRange&, StatisticsLayout)>;
 
 struct StatisticsTexts {
     std::string_view use;
     std::string_view shortText;
     std::string_view longHead;  // the Long text before the common tail
+    bool charts = false;        // offers --chart
 };
 
-// A command with --timespan, --start-time, --end-time and --json, the
-// time-span check with its notice, and run called with the time range the
-// flags make.
+// A command with --timespan, --start-time, --end-time, --json and, when it
+// charts, --chart (refused with --json), the time-span check with its
+// notice, and run called with the time range the flags make.
 std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& texts, StatisticsRun run);
 
 // "12.50%": a percentage with two decimals.
 std::string percent(double value);
 
-// The "all" then the "alarm" trend, each under its title as a DATE/VALUE table.
+// The "all" then the "alarm" trend, each under its title as a DATE/VALUE
+// table; charted: with bars, and a sparkline under each.
 void printTrends(std::ostream& out, const pb::Audit::Trends& trends, std::string_view allTitle,
-                 std::string_view alarmTitle);
+                 std::string_view alarmTitle, StatisticsLayout layout);
 
 // Risk-level percentages (high, medium, low, normal) cut to two decimals and
 // then moved by single hundredths towards a sum of 100, the items with the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd/audit/audit.h"
+#include "cmd/audit/chart.h"
 #include "cmd/audit/statistics.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
@@ -14,18 +15,29 @@
 namespace kova {
 namespace {
 
-util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, bool json) {
+util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, StatisticsLayout layout) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetTopUsers, range, "failed to get audit top users");
     if (!reply.ok()) return reply.error();
-    if (json) return printJson(app, *reply);
+    if (layout == StatisticsLayout::json) return printJson(app, *reply);
     std::vector<pb::Audit::UserTopAlarms::UserTopAlarm> alarms(reply->alarms().begin(), reply->alarms().end());
     std::ranges::stable_sort(alarms, std::ranges::greater(), &pb::Audit::UserTopAlarms::UserTopAlarm::value);
 
     fmt::print(app.out, "\nTop 10 Users by Alerts: \n\n");
-    Table table(app.out);
     // The underline is one dash longer than its header word.
-    table.headerLine({"USERNAME", "EVENT NUM"});
-    table.headerLine({"--------", "----------"});
+    const auto header = [](Table& table) {
+        table.headerLine({"USERNAME", "EVENT NUM"});
+        table.headerLine({"--------", "----------"});
+    };
+    if (layout == StatisticsLayout::chart) {
+        std::vector<BarRow> rows;
+        for (const auto& alarm : alarms) {
+            rows.push_back({{alarm.audit_name(), std::to_string(alarm.value())}, static_cast<double>(alarm.value())});
+        }
+        printBarTable(app.out, kListTable, header, rows, chartColumns());
+        return {};
+    }
+    Table table(app.out);
+    header(table);
     for (const auto& alarm : alarms) table.row(alarm.audit_name(), alarm.value());
     table.flush();
     return {};
@@ -34,7 +46,7 @@ util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, bool j
 }  // namespace
 
 std::unique_ptr<cli::Command> newAuditTopUserCmd(App& app) {
-    return newStatisticsCmd(app, {"top-user", "Get audit top user", "Get log audit top user (most events) "},
+    return newStatisticsCmd(app, {"top-user", "Get audit top user", "Get log audit top user (most events) ", true},
                             runAuditTopUser);
 }
 

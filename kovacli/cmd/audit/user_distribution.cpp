@@ -3,6 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "cmd/audit/audit.h"
+#include "cmd/audit/chart.h"
 #include "cmd/audit/statistics.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
@@ -13,7 +14,8 @@ namespace {
 
 using UserDistribution = pb::Audit::UserDistributions::UserDistribution;
 
-void printUserSection(std::ostream& out, std::string_view title, const UserDistribution& d) {
+void printUserSection(std::ostream& out, std::string_view title, const UserDistribution& d,
+                      StatisticsLayout layout) {
     fmt::print(out, "{}", title);
     // The sum is taken in single precision, in this order, like the shares.
     const float sum = d.service_admin() + d.network_admin() + d.regular_user() + d.short_term_user() + d.system();
@@ -32,15 +34,22 @@ void printUserSection(std::ostream& out, std::string_view title, const UserDistr
     table.row(percent(networkAdmin), percent(serviceAdmin), percent(regularUser), percent(shortTermUser),
               percent(system), percent(total));
     table.flush();
+    if (layout == StatisticsLayout::chart) {
+        printShareBars(out, {{"NETWORK ADMIN", percent(networkAdmin), networkAdmin},
+                             {"SERVICE ADMIN", percent(serviceAdmin), serviceAdmin},
+                             {"REGULAR USER", percent(regularUser), regularUser},
+                             {"TEMP USER", percent(shortTermUser), shortTermUser},
+                             {"SYSTEM", percent(system), system}});
+    }
 }
 
-util::Status runAuditUserDistribution(App& app, const pb::Audit::TimeRange& range, bool json) {
+util::Status runAuditUserDistribution(App& app, const pb::Audit::TimeRange& range, StatisticsLayout layout) {
     auto reply = callAuthorized(app, &ManagerClient::AuditGetUserDistribution, range,
                                 "failed to get audit user distribution");
     if (!reply.ok()) return reply.error();
-    if (json) return printJson(app, *reply);
-    printUserSection(app.out, "\nAll Event User Distribution Percentages: \n\n", reply->all());
-    printUserSection(app.out, "\nAlarm Event User Distribution Percentages: \n\n", reply->alarm());
+    if (layout == StatisticsLayout::json) return printJson(app, *reply);
+    printUserSection(app.out, "\nAll Event User Distribution Percentages: \n\n", reply->all(), layout);
+    printUserSection(app.out, "\nAlarm Event User Distribution Percentages: \n\n", reply->alarm(), layout);
     return {};
 }
 
@@ -48,7 +57,7 @@ util::Status runAuditUserDistribution(App& app, const pb::Audit::TimeRange& rang
 
 std::unique_ptr<cli::Command> newAuditUserDistributionCmd(App& app) {
     return newStatisticsCmd(
-        app, {"user-distribution", "Get audit user distribution", "Get log audit user distribution "},
+        app, {"user-distribution", "Get audit user distribution", "Get log audit user distribution ", true},
         runAuditUserDistribution);
 }
 

@@ -204,5 +204,82 @@ TEST_F(AuditStatisticsTest, ExplicitTimesWithoutSelfDefine) {
              .calls = {{authCall("AuditGetEventCount", kThreeDay)}}});
 }
 
+// --chart: the same tables with a bar after each row, the largest value
+// filling what the row leaves of the terminal's width (80 columns when
+// standard output is no terminal, else $COLUMNS), and a sparkline under
+// each trend.
+std::string blocks(size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += "█";
+    return out;
+}
+
+TEST_F(AuditStatisticsTest, TrendChartsDrawBarsAndASparkline) {
+    const std::string header = cell("DATE", 20) + "VALUE\n" + cell("----", 20) + "-----\n";
+    // Rows of 40 columns leave 40 for the bars.
+    runCase({.args = {"audit", "event-trend", "--chart"},
+             .replies = {{"AuditGetEventTrend", fake::Reply::ok(R"({"all":[{"timestamp":"10-21","value":"2"},
+                 {"timestamp":"10-22","value":"8"},{"timestamp":"10-23","value":"0"}]})")}},
+             .out = "\nAll event trends: \n\n" + header +
+                    cell("10-21", 20) + cell("2", 20) + blocks(10) + "\n" +
+                    cell("10-22", 20) + cell("8", 20) + blocks(40) + "\n" +
+                    cell("10-23", 20) + "0\n"
+                    "\n▃█▁  max 8 at 10-22\n"
+                    "\nAlarm event trends: \n\n" + header,
+             .calls = {{authCall("AuditGetEventTrend", kThreeDay)}}});
+    // An all-zero series draws no bar and a flat line.
+    runCase({.args = {"audit", "time-trend", "--chart"},
+             .replies = {{"AuditGetReportTimeTrend", fake::Reply::ok(R"({"alarm":[{"timestamp":"01:00","value":"0"},
+                 {"timestamp":"02:00","value":"0"}]})")}},
+             .out = "\nAll time trends: \n\n" + header + "\nAlarm time trends: \n\n" + header +
+                    cell("01:00", 20) + "0\n" + cell("02:00", 20) + "0\n" + "\n▁▁  max 0\n"});
+}
+
+TEST_F(AuditStatisticsTest, TopUserChartFitsTheWidth) {
+    // Rows of 14 columns leave 26 of 40: 30 fills them, 15 half, 1 seven eighths of one.
+    runCase({.args = {"audit", "top-user", "--chart"},
+             .replies = {{"AuditGetTopUsers", fake::Reply::ok(R"({"alarms":[
+                 {"audit_name":"bob","value":"15"},{"audit_name":"alice","value":"30"},
+                 {"audit_name":"carol","value":"1"}]})")}},
+             .env = {{"COLUMNS", "40"}},
+             .out = "\nTop 10 Users by Alerts: \n\n"
+                    "USERNAME  EVENT NUM\n"
+                    "--------  ----------\n"
+                    "alice     30  " + blocks(26) + "\n"
+                    "bob       15  " + blocks(13) + "\n"
+                    "carol     1   ▉\n"});
+}
+
+TEST_F(AuditStatisticsTest, DistributionChartsAddABarPerShare) {
+    const std::string table =
+        "AUTHENTICATION  NETWORK MANAGEMENT  USER MANAGEMENT  SERVER MANAGEMENT  CONFIG MANAGEMENT  SERVER ACCESS\n"
+        "--------------  ------------------  ---------------  -----------------  -----------------  -------------\n";
+    const std::string shares = cell("50.00%", 16) + cell("25.00%", 20) + cell("0.00%", 17) + cell("0.00%", 19) +
+                               cell("0.00%", 19) + "0.00%  \n";
+    const std::string zeros = cell("0.00%", 16) + cell("0.00%", 20) + cell("0.00%", 17) + cell("0.00%", 19) +
+                              cell("0.00%", 19) + "0.00%  \n";
+    // Label and share take 28 columns of 80; the alarm shares are all zero.
+    const std::string bars = "\n" + cell("AUTHENTICATION", 20) + cell("50.00%", 8) + blocks(52) + "\n" +
+                             cell("NETWORK MANAGEMENT", 20) + cell("25.00%", 8) + blocks(26) + "\n" +
+                             cell("USER MANAGEMENT", 20) + "0.00%\n" + cell("SERVER MANAGEMENT", 20) + "0.00%\n" +
+                             cell("CONFIG MANAGEMENT", 20) + "0.00%\n" + cell("SERVER ACCESS", 20) + "0.00%\n";
+    const std::string flat = "\n" + cell("AUTHENTICATION", 20) + "0.00%\n" + cell("NETWORK MANAGEMENT", 20) +
+                             "0.00%\n" + cell("USER MANAGEMENT", 20) + "0.00%\n" + cell("SERVER MANAGEMENT", 20) +
+                             "0.00%\n" + cell("CONFIG MANAGEMENT", 20) + "0.00%\n" + cell("SERVER ACCESS", 20) +
+                             "0.00%\n";
+    runCase({.args = {"audit", "event-distribution", "--chart"},
+             .replies = {{"AuditGetEventDistribution",
+                          fake::Reply::ok(R"({"all":{"authentication":0.5,"network_management":0.25}})")}},
+             .out = "\nAll Events Percentages: \n\n" + table + shares + bars + "\nAlarm Events Percentages: \n\n" +
+                    table + zeros + flat});
+}
+
+TEST_F(AuditStatisticsTest, ChartIsRefusedWithJsonAndAbsentFromEventNum) {
+    runCase({.args = {"audit", "user-distribution", "--chart", "--json"},
+             .err = "--chart and --json cannot be used together",
+             .calls = std::vector<Call>{}});
+    runCase({.args = {"audit", "event-num", "--chart"}, .err = "unknown flag: --chart", .calls = std::vector<Call>{}});
+}
+
 }  // namespace
 }  // namespace e2e

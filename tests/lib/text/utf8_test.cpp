@@ -39,6 +39,25 @@ TEST(Utf8Test, DecodeLastRuneFindsTheFinalCharacter) {
     EXPECT_EQ(text::decodeLastRune("").size, 0u);
 }
 
+TEST(Utf8Test, EncodeRuneWritesShortestFormsAndDecodesBack) {
+    const struct {
+        char32_t rune;
+        std::string_view want;
+    } cases[] = {
+        {U'a', "a"},
+        {U'\u00e9', "\xc3\xa9"},
+        {U'\u2588', "\xe2\x96\x88"},
+        {U'\U0001F600', "\xf0\x9f\x98\x80"},
+        {0xD800, "\xef\xbf\xbd"},    // a surrogate becomes U+FFFD
+        {0x110000, "\xef\xbf\xbd"},  // past U+10FFFF too
+    };
+    for (const auto& c : cases) {
+        const std::string encoded = text::encodeRune(c.rune);
+        EXPECT_EQ(encoded, c.want) << static_cast<uint32_t>(c.rune);
+        EXPECT_EQ(text::decodeRune(encoded).size, encoded.size());
+    }
+}
+
 TEST(Utf8Test, TrimSpaceRemovesSurroundingWhiteSpaceOnly) {
     struct Case {
         std::string_view input;
