@@ -4,8 +4,9 @@
 # libraries of gRPC, protobuf, RE2 and abseil spends most of its start-up in
 # the dynamic loader. So kovacli takes those from the Debian archives (.a).
 # glibc stays shared (a static glibc breaks getaddrinfo and NSS), and so do
-# fmt and libqrencode, which Debian ships shared only. Tests and the
-# development Manager stay shared: they link much faster.
+# fmt and libqrencode, which Debian ships shared only, and zlib, of which
+# Debian wants every program to use its one copy. Tests and the development
+# Manager stay shared: they link much faster.
 #
 # PkgConfig::GRPCPP, ::PROTOBUF and ::RE2 keep naming the shared libraries,
 # except for an executable marked by kova_link_static(): there the first
@@ -31,8 +32,9 @@ if(KOVA_STATIC_LINK)
   set(archives)
   set(shared)
   foreach(lib IN LISTS KOVA_GRPC_STACK_STATIC_LIBRARIES)
-    # glibc's and the compiler's own libraries stay shared.
-    if(lib MATCHES "^(c|m|dl|rt|pthread|atomic)$")
+    # glibc's and the compiler's own libraries stay shared, and so does zlib:
+    # Debian wants its one copy used (security updates reach every program).
+    if(lib MATCHES "^(c|m|dl|rt|pthread|atomic|z)$")
       list(APPEND shared ${lib})
       continue()
     endif()

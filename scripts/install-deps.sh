@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   zbar-tools bash-completion zsh fish
   man-db groff-base
+  lintian file
 )
 
 missing=()
