@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cmd/audit/format.h"
+#include "text/width.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
@@ -18,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)kova::formatLogTime(text);
     // Padding only ever adds spaces after the text, up to the width.
     const std::string padded = kova::padString(text, width);
-    const size_t textWidth = kova::displayWidth(text);
+    const size_t textWidth = text::displayWidth(text);
     if (padded.compare(0, text.size(), text) != 0 ||
-        kova::displayWidth(padded) != std::max(width, textWidth)) {
+        text::displayWidth(padded) != std::max(width, textWidth)) {
         std::abort();
     }
     return 0;
