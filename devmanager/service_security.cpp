@@ -24,7 +24,7 @@ constexpr Operation kUnbindOther{"unbind account", words::kAuthentication, words
 
 constexpr std::string_view kIssuer = "KOVA";
 
-grpc::Status notEnabled(std::string_view what) {
+grpc::Status bindingNotEnabled(std::string_view what) {
     return refusedf("{} binding is not enabled on this Manager", what);
 }
 
@@ -137,19 +137,19 @@ grpc::Status DevManager::AuthUnbindPhone(grpc::ServerContext* ctx, const pb::Use
 }
 
 grpc::Status DevManager::AuthBindWeChat(grpc::ServerContext* ctx, const pb::Auth::BindWeChat* req, pb::Empty*) {
-    return changeAccount(ctx, kBindOther, req->username(), [](Call&, Account&) { return notEnabled("WeChat"); });
+    return changeAccount(ctx, kBindOther, req->username(), [](Call&, Account&) { return bindingNotEnabled("WeChat"); });
 }
 
 grpc::Status DevManager::AuthUnbindWeChat(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty*) {
-    return changeAccount(ctx, kUnbindOther, req->username(), [](Call&, Account&) { return notEnabled("WeChat"); });
+    return changeAccount(ctx, kUnbindOther, req->username(), [](Call&, Account&) { return bindingNotEnabled("WeChat"); });
 }
 
 grpc::Status DevManager::AuthBindAppleId(grpc::ServerContext* ctx, const pb::Auth::BindApple* req, pb::Empty*) {
-    return changeAccount(ctx, kBindOther, req->username(), [](Call&, Account&) { return notEnabled("Apple ID"); });
+    return changeAccount(ctx, kBindOther, req->username(), [](Call&, Account&) { return bindingNotEnabled("Apple ID"); });
 }
 
 grpc::Status DevManager::AuthUnbindAppleId(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty*) {
-    return changeAccount(ctx, kUnbindOther, req->username(), [](Call&, Account&) { return notEnabled("Apple ID"); });
+    return changeAccount(ctx, kUnbindOther, req->username(), [](Call&, Account&) { return bindingNotEnabled("Apple ID"); });
 }
 
 }  // namespace devmanager
