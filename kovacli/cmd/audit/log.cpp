@@ -1,5 +1,5 @@
 // kovacli audit log: one page of audit entries, each as a block of labelled
-// lines, filtered by flags or by a saved template.
+// lines (every field on one line), filtered by flags or by a saved template.
 #include <fmt/ostream.h>
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
-#include "text/escape.h"
 
 namespace kova {
 namespace {
@@ -33,8 +32,9 @@ void printEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
                  joinList(entry.risk_levels()));
     printEscaped(out, "OPERATION RESULT: {}\n", entry.operation_result());
     printEscaped(out, "OVERVIEW: {}\n", entry.overview());
-    // The detail is free text that may span lines; its line feeds stay.
-    fmt::print(out, "DETAIL: {}\n", text::escapeControls(entry.detail(), text::EscapeMode::block));
+    // The detail too stays on its line: outsiders can put text into it, and
+    // a line feed of theirs would start a forged entry.
+    printEscaped(out, "DETAIL: {}\n", entry.detail());
     printEscaped(out, "LOG TIME: {}\n", formatLogTime(entry.log_time()));
 }
 
