@@ -38,7 +38,7 @@ bool expiresInThePast(int64_t expireAt);
 // expire time in the past.
 util::Error pastExpireError();
 
-// The request fields both user listings fill the same way (fetchPage sets
+// The request fields both user listings fill the same way (fetchListing sets
 // the page).
 pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status);
 
