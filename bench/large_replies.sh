@@ -2,8 +2,9 @@
 # Whole commands on large pages: `kovacli network list` at 10k, 20k and 40k
 # rows and `kovacli audit log` at 5k, 10k and 20k entries (40k entries would
 # pass the 4 MB message limit), time per 1000 rows at each size (flat means
-# linear), then the column writer against `column -t -s $'\t'` on the same
-# 40,000-row text.
+# linear), `network list --all` over the 40,000 networks in pages of 500
+# against the one page of 40,000, then the column writer against
+# `column -t -s $'\t'` on the same 40,000-row text.
 #
 #   bench/large_replies.sh [build-dir]       RUNS=7 by default
 source "$(dirname "$0")/common.sh"
@@ -14,7 +15,8 @@ start_manager
 sign_in
 echo "$(load_line) (before)"
 
-# label, rows, expected output lines, command...
+# label, rows, expected output lines, command...; leaves the median in MEDIAN_US.
+MEDIAN_US=
 measure() {
     local label=$1 rows=$2 lines=$3
     shift 3
@@ -26,6 +28,7 @@ measure() {
     (( got == lines )) || die "$label $rows: $got lines of output, expected $lines"
     local wall
     wall=$(printf '%s\n' "${runs[@]}" | median | cut -d. -f1)
+    MEDIAN_US=$wall
     printf '%-14s %7d rows %10s ms %12.0f rows/s %8s ms/1000 rows\n' "$label" "$rows" "$(ms "$wall")" \
         "$(awk -v n="$rows" -v us="$wall" 'BEGIN { print n * 1e6 / us }')" \
         "$(awk -v n="$rows" -v us="$wall" 'BEGIN { printf "%.3f", us / n }')"
@@ -41,6 +44,14 @@ for rows in 5000 10000 20000; do
     measure "audit log" $rows $((10 * rows + 5)) "$BIN_KOVACLI" audit log --page-size $rows
 done
 echo "$RUNS runs each"
+
+echo
+echo "Every page against one page, 40,000 networks ($RUNS runs each, median):"
+# --all: no page line
+measure "one page" 40000 40007 "$BIN_KOVACLI" network list --page-size 40000
+one_page=$MEDIAN_US
+measure "--all (500s)" 40000 40005 "$BIN_KOVACLI" network list --all
+printf '  --all / one page: %.2f (goal: at most 1.5)\n' "$(awk -v a="$MEDIAN_US" -v b="$one_page" 'BEGIN { print a / b }')"
 
 echo
 echo "Column writer against column(1), 40,000 rows ($RUNS runs each, median):"

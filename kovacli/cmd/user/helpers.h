@@ -48,7 +48,7 @@ void addExpireAtFlag(cli::Command& cmd, std::string& expireAt);
 // when the moment has passed (pastExpireError). Without it: nothing.
 util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireAt, int64_t& expireTime);
 
-// The request fields both user listings fill the same way (fetchPage sets
+// The request fields both user listings fill the same way (fetchListing sets
 // the page).
 pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status);
 

@@ -272,6 +272,65 @@ TEST_F(AuditLogTest, TemplateFiltersMergeWithFlags) {
     }
 }
 
+// A page of the entries named in ids, out of total.
+std::string logPage(int total, const std::vector<std::string>& ids) {
+    std::string entries;
+    for (const auto& id : ids) entries += (entries.empty() ? "" : ",") + entryJson(id);
+    return R"({"total":")" + std::to_string(total) + R"(","logs":[)" + entries + "]}";
+}
+
+TEST_F(AuditLogTest, AllPagesWithoutAPageLine) {
+    const auto logsCall = [](const std::string& filters, int page, int pageSize) {
+        return authCall("AuditListLogs", R"({"page":")" + std::to_string(page) + R"(","page_size":")" +
+                                             std::to_string(pageSize) + R"(",)" + filters + "}");
+    };
+    const std::string byFlags = R"("user_types":["all"],"event_types":["all"],"risk_levels":["all"],
+        "time_range":{"type":"threeDay"})";
+    const std::string byTemplate = R"("username":"tu","user_types":["networkAdmin"],
+        "event_types":["authentication","userManagement"],"risk_levels":["high"],
+        "time_range":{"type":"oneWeek","range":["1761197787000","1761897787000"]})";
+    runCases({
+        {"three pages",
+         {.args = {"audit", "log", "--all", "--page-size", "2"},
+          .replies = {{"AuditListLogs", fake::Reply::ok(logPage(5, {"a", "b"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(5, {"c", "d"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(5, {"e"}))}},
+          .out = "\nTotal Logs: 5 (Showing: 5)\n\n" + entryBlock("a") + entryBlock("b") + entryBlock("c") +
+                 entryBlock("d") + entryBlock("e"),
+          .calls = {{logsCall(byFlags, 1, 2), logsCall(byFlags, 2, 2), logsCall(byFlags, 3, 2)}}}},
+        {"a short page: the entries collected are shown",
+         {.args = {"audit", "log", "--all", "--page-size", "2"},
+          .replies = {{"AuditListLogs", fake::Reply::ok(logPage(6, {"a", "b"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(6, {"c"}))}},
+          .out = "\nTotal Logs: 6 (Showing: 3)\n\n" + entryBlock("a") + entryBlock("b") + entryBlock("c"),
+          .calls = {{logsCall(byFlags, 1, 2), logsCall(byFlags, 2, 2)}}}},
+        {"no logs, pages of 500",
+         {.args = {"audit", "log", "--all"},
+          .replies = {{"AuditListLogs", fake::Reply::ok()}},
+          .out = "\nTotal Logs: 0 (Showing: 0)\n\nNo logs available under current filter.\n",
+          .calls = {{logsCall(byFlags, 1, 500)}}}},
+        {"the template is read once",
+         {.args = {"audit", "log", "--all", "--page-size", "1", "-i", "T1"},
+          .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)},
+                      {"AuditListLogs", fake::Reply::ok(logPage(2, {"a"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(2, {"b"}))}},
+          .out = "\nTotal Logs: 2 (Showing: 2)\n\n" + entryBlock("a") + entryBlock("b"),
+          .calls = {{authCall("AuditListTemplates"), logsCall(byTemplate, 1, 1),
+                     logsCall(byTemplate, 2, 1)}}}},
+        {"a failed page",
+         {.args = {"audit", "log", "--all", "--page-size", "2"},
+          .replies = {{"AuditListLogs", fake::Reply::ok(logPage(5, {"a", "b"}))},
+                      {"AuditListLogs",
+                       fake::Reply::error(grpc::StatusCode::INTERNAL, "desc = database busy")}},
+          .err = "failed to get audit log details: database busy",
+          .calls = {{logsCall(byFlags, 1, 2), logsCall(byFlags, 2, 2)}}}},
+        {"with --page",
+         {.args = {"audit", "log", "--page", "2", "--all"},
+          .err = "--all and --page cannot be used together",
+          .calls = {{}}}},
+    });
+}
+
 TEST_F(AuditLogTest, TemplateNoticeAndExplicitTimes) {
     runCase({.args = {"audit", "log", "-i", "T1", "-s", "1761000000000", "-e", "1761100000000"},
              .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)}, {"AuditListLogs", fake::Reply::ok()}},
