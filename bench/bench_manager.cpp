@@ -1,7 +1,8 @@
 // A Manager for the benchmark scripts, on localhost:7926: answers the
-// configuration call, and network and audit-log pages of as many rows as
-// the request's page size asks for. It checks no token. Replies are built
-// once per size, so the time measured is the client's, not the server's.
+// configuration call, network and audit-log pages of as many rows as the
+// request's page size asks for, and an audit export of 20 MiB. It checks no
+// token. Replies are built once per size, so the time measured is the
+// client's, not the server's.
 //
 //   bench_manager [address]
 #include <grpcpp/grpcpp.h>
@@ -58,9 +59,18 @@ public:
         return grpc::Status::OK;
     }
 
+    grpc::Status AuditExportLogs(grpc::ServerContext*, const pb::Audit::Log::ListRequest*,
+                                 pb::Audit::Log::ExportResult* reply) override {
+        exports_.copyTo(kExportBytes, reply);
+        return grpc::Status::OK;
+    }
+
 private:
+    static constexpr std::size_t kExportBytes = 20u << 20;
+
     PageCache<pb::Network::List> networks_{bench::networkPage};
     PageCache<pb::Audit::Log::List> logs_{bench::auditLogPage};
+    PageCache<pb::Audit::Log::ExportResult> exports_{bench::auditExport};
 };
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace pb = manager::v25::web_manager;
 
 pb::Network::List networkPage(std::size_t rows);
 pb::Audit::Log::List auditLogPage(std::size_t entries);
+// An audit export of at least bytes bytes: one text line per entry.
+pb::Audit::Log::ExportResult auditExport(std::size_t bytes);
 
 // The rows of networkPage(rows) as a column writer receives them: a header
 // line, then one line per row with the cells separated by tabs.
