@@ -1,8 +1,8 @@
 // A Manager for the benchmark scripts, on localhost:7926: answers the
-// configuration call, the pages of a list of 40,000 networks, and
-// audit-log pages of as many entries as the request's page size asks for.
-// It checks no token. Replies are built once per page and size, so the
-// time measured is the client's, not the server's.
+// configuration call, the pages of a list of 40,000 networks, audit-log
+// pages of as many entries as the request's page size asks for, and an
+// audit export of 20 MiB. It checks no token. Replies are built once per
+// page and size, so the time measured is the client's, not the server's.
 //
 //   bench_manager [address]
 #include <grpcpp/grpcpp.h>
@@ -65,12 +65,22 @@ public:
         return grpc::Status::OK;
     }
 
+    grpc::Status AuditExportLogs(grpc::ServerContext*, const pb::Audit::Log::ListRequest*,
+                                 pb::Audit::Log::ExportResult* reply) override {
+        exports_.copyTo(1, kExportBytes, reply);
+        return grpc::Status::OK;
+    }
+
 private:
+    static constexpr std::size_t kExportBytes = 20u << 20;
+
     PageCache<pb::Network::List> networks_{
         [](std::size_t page, std::size_t size) { return bench::networkListPage(kNetworks, page, size); }};
     // Every page is the same: the audit log is measured by page size alone.
     PageCache<pb::Audit::Log::List> logs_{
         [](std::size_t, std::size_t size) { return bench::auditLogPage(size); }};
+    PageCache<pb::Audit::Log::ExportResult> exports_{
+        [](std::size_t, std::size_t bytes) { return bench::auditExport(bytes); }};
 };
 
 }  // namespace

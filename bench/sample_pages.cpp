@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace bench {
 namespace {
@@ -65,6 +66,18 @@ pb::Audit::Log::List auditLogPage(std::size_t entries) {
         entry->set_virtual_ip(fmt::format("100.64.{}.{}", i / 256 % 256, i % 256));
     }
     return page;
+}
+
+pb::Audit::Log::ExportResult auditExport(std::size_t bytes) {
+    pb::Audit::Log::ExportResult exported;
+    exported.set_mime_type("text/plain");
+    std::string& content = *exported.mutable_content();
+    content.reserve(bytes + 128);
+    for (std::size_t i = 0; content.size() < bytes; ++i) {
+        fmt::format_to(std::back_inserter(content), "2025-10-{:02} {:02}:{:02}:{:02} user{} {} {}\n",
+                       1 + i % 28, i % 24, i % 60, i % 59, i % 500, kOperations[i % 5], kRiskLevels[i % 3]);
+    }
+    return exported;
 }
 
 std::string networkTableText(std::size_t rows) {

@@ -165,7 +165,10 @@ util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
     request.set_account_type(flags.accountType);
     request.set_device_limit(flags.deviceLimit);
     request.set_enforced_mfa(flags.enforcedMfa);
-    auto reply = callAuthorized(app, &ManagerClient::UserCreateInBatch, request, "batch creation failed");
+    // The Manager creates the users even when we stop waiting, and their
+    // passwords come back only in this reply.
+    auto reply = callAuthorized(app, &ManagerClient::UserCreateInBatch, request, "batch creation failed",
+                                Deadline::exempt);
     if (!reply.ok()) return reply.error();
     if (reply->users().empty()) {
         return util::Error("all users failed to create, please check the user group name if it exists");

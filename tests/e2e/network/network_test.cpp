@@ -189,8 +189,11 @@ TEST_F(NetworkTest, CreateRefusesSM4WithObfuscation) {
     runCases({
         {"--obfuscation", choosingSM4({"--obfuscation"})},
         {"--obfuscation=true", choosingSM4({"--obfuscation=true"})},
-        // A bare boolean flag: "false" is an ignored extra word.
-        {"--obfuscation false", choosingSM4({"--obfuscation", "false"})},
+        // A bare boolean flag: "false" is a word left over, refused.
+        {"--obfuscation false",
+         {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--obfuscation", "false"},
+          .err = "unknown command \"false\" for \"kovacli network create\"",
+          .calls = std::vector<Call>{}}},
         {"without obfuscation",
          created({"-n", "ab", "-s", "10.0.0.0/8", "--obfuscation=false"}, "ab",
                  R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305"})")},
