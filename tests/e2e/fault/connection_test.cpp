@@ -1,6 +1,7 @@
 // Transport failures: nothing listening, a peer that drops the connection,
 // and a reply above the receive limit. Each ends the command with its own
-// words around the transport's text, on one line, and keeps the session.
+// words around the transport's text, on one line, and keeps the session
+// (but a sign-out, which forgets it here all the same).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -51,8 +52,11 @@ TEST_F(FaultConnectionTest, ManagerNotListening) {
     ASSERT_NE(refused.find("Connection refused"), std::string::npos) << refused;
     for (const auto& [args, words] : kOnePerGroup) {
         SCOPED_TRACE(args[0]);
-        runCase({.args = args, .managerDown = true, .err = words + ": " + refused});
-        EXPECT_EQ(tokenFileContent(), kSignedIn);
+        const bool logout = args == std::vector<std::string>{"auth", "logout"};
+        const std::string forgotten =
+            logout ? "; the local session was removed, the Manager-side session ends when it expires" : "";
+        runCase({.args = args, .managerDown = true, .err = words + ": " + refused + forgotten});
+        EXPECT_EQ(tokenFileContent(), logout ? std::nullopt : std::optional<std::string>(kSignedIn));
     }
 }
 
