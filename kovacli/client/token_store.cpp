@@ -14,6 +14,9 @@ constexpr const char* kStoreDirName = "KOVAMCLI";
 constexpr const char* kTokenFileName = "tokens.json";
 // Room that any token pair fits in, with a wide margin.
 constexpr size_t kTokenFileRoom = 16 * 1024;
+// The most of a token file that is read; far beyond any real pair, so a
+// larger file is not a session.
+constexpr size_t kMaxTokenFileSize = 1024 * 1024;
 
 std::string getenvOrEmpty(const char* name) {
     const char* v = std::getenv(name);
@@ -28,6 +31,8 @@ util::Result<std::string> userConfigDir() {
     }
     dir = getenvOrEmpty("HOME");
     if (dir.empty()) return util::Error("neither $XDG_CONFIG_HOME nor $HOME are defined");
+    // Relative, the file would move with the working directory.
+    if (dir.front() != '/') return util::Error("path in $HOME is relative");
     return dir + "/.config";
 }
 
@@ -169,7 +174,7 @@ util::Status TokenStore::checkSavable() const {
 util::Result<Tokens> TokenStore::load() const {
     auto path = this->path();
     if (!path.ok()) return path.error();
-    auto content = util::readFile(*path);
+    auto content = util::readRegularFile(*path, kMaxTokenFileSize);
     if (!content.ok()) {
         if (content.error().message().find("no such file") != std::string::npos) {
             return util::Error("please login to your admin account first");

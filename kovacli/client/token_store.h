@@ -26,6 +26,8 @@ public:
     util::Result<std::string> directory() const;
     util::Result<std::string> path() const;
 
+    // The file must be a regular file of at most 1 MiB: anything else at its
+    // name (a FIFO, a device) is refused without waiting on it or reading it.
     util::Result<Tokens> load() const;
     // Replaces the file atomically with one of mode 0600: a failed save
     // keeps the old session.

@@ -4,13 +4,30 @@
 
 namespace kova {
 
+util::Result<InputLine> readInputLine(std::istream& in) {
+    InputLine line;
+    for (;;) {
+        const auto c = in.get();
+        if (in.bad()) return util::Error("input/output error");
+        if (!in) {
+            line.ended = true;
+            return line;
+        }
+        if (c == '\n') return line;
+        if (line.text.size() == kMaxInputLine) {
+            line.tooLong = true;
+            return line;
+        }
+        line.text += static_cast<char>(c);
+    }
+}
+
 util::Result<std::string> LineReader::readLine() {
-    std::string line;
-    std::getline(in_, line);
-    if (in_.bad()) return util::Error("input/output error");
-    // eof is set exactly when the input ended before a line feed.
-    if (in_.fail() || in_.eof()) return util::Error("EOF");
-    return std::string(text::trimSpace(line));
+    auto line = readInputLine(in_);
+    if (!line.ok()) return line.error();
+    if (line->tooLong) return util::errorf("line longer than {}", kMaxInputLineText);
+    if (line->ended) return util::Error("EOF");
+    return std::string(text::trimSpace(line->text));
 }
 
 }  // namespace kova

@@ -1,8 +1,11 @@
 #include "cmdutil/secret_input.h"
 
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
+
+#include "cmdutil/prompt.h"
 
 namespace kova {
 namespace {
@@ -17,17 +20,21 @@ struct SecretSource {
 // One line without its line feed (and a carriage return before it). Input
 // that ends after some bytes but before a line feed still counts as a line.
 util::Result<std::string> readSecretLine(std::istream& in, const SecretSource& source) {
-    std::string line;
-    std::getline(in, line);
-    if (in.bad()) return util::errorf("--{}: error reading standard input", source.stdinFlag());
-    if (in.fail()) {
+    auto read = readInputLine(in);
+    if (!read.ok()) return util::errorf("--{}: error reading standard input", source.stdinFlag());
+    std::string& line = read->text;
+    if (read->tooLong) {
+        return util::errorf("--{}: the {} read from standard input is longer than {}", source.stdinFlag(),
+                            source.secret.what, kMaxInputLineText);
+    }
+    if (read->ended && line.empty()) {
         return util::errorf("--{}: standard input ended before the {}", source.stdinFlag(), source.secret.what);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) {
         return util::errorf("--{}: the {} read from standard input is empty", source.stdinFlag(), source.secret.what);
     }
-    return line;
+    return std::move(line);
 }
 
 util::Status readSecrets(cli::Command& cmd, std::istream& in, const std::vector<SecretSource>& sources) {

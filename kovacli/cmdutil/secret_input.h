@@ -17,10 +17,11 @@ struct StdinSecret {
 
 // Declares --<flag>-stdin for each secret flag already declared on cmd, and
 // adds reading them as a pre-run step: call it before adding the command's
-// own checks. Each secret whose -stdin flag is given takes one line of in, in
-// the order of secrets, and is then set as if its own flag had been given, so
-// the command's checks and the required-flag check apply unchanged.
-// Giving both forms of one secret is refused before anything is read.
+// own checks. Each secret whose -stdin flag is given takes one line of in
+// (kMaxInputLine bytes at most), in the order of secrets, and is then set as
+// if its own flag had been given, so the command's checks and the
+// required-flag check apply unchanged. Giving both forms of one secret is
+// refused before anything is read.
 void readSecretsFromStdin(cli::Command& cmd, std::istream& in, const std::vector<StdinSecret>& secrets);
 
 }  // namespace kova

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 #include <utility>
@@ -122,13 +124,50 @@ Status refuseDirectory(const std::string& path) {
     return {};
 }
 
+// The bits of a replaced file's mode that its successor keeps: the
+// permissions, but never write access for group or others nor the set-id
+// and sticky bits, which would hand a later writer the file or its powers.
+constexpr mode_t kKeptModeBits = 0755;
+
 // The mode the new file must be set to, when not the one it was created
-// with. What is at path is looked at, never followed.
+// with. What is at path is looked at, never followed. Another user's file
+// (one planted for us to replace, say) says nothing about what ours should be.
 std::optional<mode_t> modeToSet(const std::string& path, mode_t mode, ModeRule rule) {
     if (rule == ModeRule::exact) return mode;
     struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        return st.st_mode & kKeptModeBits;
+    }
     return std::nullopt;
+}
+
+// "1 MiB", "64 KiB", "100 bytes".
+std::string sizeText(size_t bytes) {
+    constexpr size_t kKiB = 1024, kMiB = kKiB * kKiB;
+    if (bytes != 0 && bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+    if (bytes != 0 && bytes % kKiB == 0) return fmt::format("{} KiB", bytes / kKiB);
+    return fmt::format("{} bytes", bytes);
+}
+
+Error tooLarge(const std::string& path, size_t maxSize) {
+    return errorf("read {}: larger than {}", path, sizeText(maxSize));
+}
+
+// Reads fd to its end; more than maxSize bytes fail.
+Result<std::string> readToEnd(int fd, const std::string& path, size_t maxSize) {
+    std::string content;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return osError("read", path, errno);
+        }
+        if (n == 0) break;
+        if (static_cast<size_t>(n) > maxSize - content.size()) return tooLarge(path, maxSize);
+        content.append(buf, static_cast<size_t>(n));
+    }
+    return content;
 }
 
 }  // namespace
@@ -186,18 +225,20 @@ Status makeDirs(const std::string& dir, mode_t mode) {
 Result<std::string> readFile(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return osError("open", path, errno);
-    std::string content;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return osError("read", path, errno);
-        }
-        if (n == 0) break;
-        content.append(buf, static_cast<size_t>(n));
-    }
-    return content;
+    return readToEnd(fd.get(), path, std::numeric_limits<size_t>::max());
+}
+
+Result<std::string> readRegularFile(const std::string& path, size_t maxSize) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return osError("open", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return osError("stat", path, errno);
+    if (S_ISDIR(st.st_mode)) return osError("read", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return errorf("read {}: not a regular file", path);
+    if (static_cast<uintmax_t>(st.st_size) > maxSize) return tooLarge(path, maxSize);
+    // Bounded again while reading: the file may grow meanwhile.
+    return readToEnd(fd.get(), path, maxSize);
 }
 
 Status writeFile(const std::string& path, std::string_view content, mode_t mode) {

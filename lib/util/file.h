@@ -19,13 +19,22 @@ Status makeDirs(const std::string& dir, mode_t mode);
 
 Result<std::string> readFile(const std::string& path);
 
+// Reads a regular file of at most maxSize bytes, following links. Whatever
+// else is at path (a FIFO, a device) is refused as "read <path>: not a regular
+// file" without blocking or reading it; a longer file is refused as
+// "read <path>: larger than 1 MiB" (maxSize in words) without reading it whole.
+Result<std::string> readRegularFile(const std::string& path, size_t maxSize);
+
 // Creates or truncates path and writes content; a new file gets mode.
 Status writeFile(const std::string& path, std::string_view content, mode_t mode);
 
 // How replaceFile sets the mode of the file it puts in place.
 enum class ModeRule {
-    exact,         // always mode, whatever the file it replaces
-    keepExisting,  // a regular file at path keeps its mode; otherwise mode reduced by the umask
+    exact,  // always mode, whatever the file it replaces
+    // a regular file at path that this process's user owns keeps its
+    // permissions, less write for group and others (0755 at most); anything
+    // else gives mode reduced by the umask
+    keepExisting,
 };
 
 // Replaces path atomically: the content goes to a new temporary file in the

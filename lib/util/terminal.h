@@ -1,4 +1,4 @@
-// The terminal the output goes to.
+// The terminal the output goes to, and the one a password is typed on.
 #pragma once
 
 #include <ostream>
@@ -32,6 +32,22 @@ private:
     std::ostream& out_;
     bool on_;
     bool shown_ = false;
+};
+
+// While alive, the terminal on fd shows nothing of what is typed except the
+// line feed that ends a line; anything else on fd is left alone. The echo
+// comes back whenever the user may type elsewhere: when a signal ends the
+// process (SIGINT, SIGQUIT, SIGTERM, SIGHUP) and while it is stopped
+// (Ctrl-Z); it goes again when the process is continued. One at a time.
+class HiddenInput {
+public:
+    explicit HiddenInput(int fd);
+    ~HiddenInput();
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+
+private:
+    bool active_ = false;
 };
 
 }  // namespace util

@@ -62,6 +62,9 @@ die() {
 # start_server: the Manager on a free loopback port, ready when it has
 # printed its listening line; kovacli is pointed at that port.
 start_server() {
+    # Emptied here: the redirection below happens in the background, and the
+    # previous server's address must not be read meanwhile.
+    : >"$WORK/server.log"
     "$SERVER" --listen localhost:0 --admin-password "$PASS" --state "$STATE" >"$WORK/server.log" 2>&1 &
     SERVER_PID=$!
     local i line
@@ -437,10 +440,11 @@ kc network list
     fail "a revoked token: $RC $OUT $ERR"
 kc user list
 [[ $RC -eq 1 && $ERR == *"failed to get user list: access token revoked" ]] || fail "user list with a revoked token: $ERR"
+# Its refresh token is revoked too, so the session is forgotten here.
 kc auth logout
-[[ $RC -eq 1 && $ERR == *"logout failed: "* ]] || fail "logout with a revoked token: $ERR"
-[[ -f $TOKENS ]] || fail "a refused logout removed the token file"
-rm -f "$TOKENS"
+[[ $RC -eq 1 && $ERR == *"logout failed: refresh token revoked; the local session was removed, the Manager-side session ends when it expires" ]] ||
+    fail "logout with a revoked token: $ERR"
+[[ ! -e $TOKENS ]] || fail "a logout that could not end the session left the token file"
 
 ########################################################################
 echo "== an expired token"
@@ -457,6 +461,10 @@ kc network list
     fail "an expired access token: $RC $ERR"
 kc auth refresh-token
 [[ $RC -eq 1 && $ERR == *"expired"* ]] || fail "an expired refresh token: $RC $OUT $ERR"
+kc auth logout
+[[ $RC -eq 1 && $ERR == *"logout failed: refresh token expired; the local session was removed, the Manager-side session ends when it expires" ]] ||
+    fail "logout of an expired session: $RC $OUT $ERR"
+[[ ! -e $TOKENS ]] || fail "a logout of an expired session left the token file"
 
 if ((FAILURES)); then
     echo "journey: $FAILURES check(s) failed" >&2

@@ -198,6 +198,17 @@ util::Result<pb::Auth::Tokens> signInTokens(const pb::Auth::LoginResult& reply) 
 
 util::Status checkTokensSavable(const App& app) { return asSaveFailure(app.tokens.checkSavable()); }
 
+util::Result<pb::Auth::Tokens> refreshTokens(App& app, const Tokens& stored, std::string_view failure) {
+    // The pair travels in the request itself, on a bare context: the access
+    // token may well have expired, which is why a refresh is wanted.
+    pb::Auth::Tokens request;
+    request.set_access_token(stored.accessToken);
+    request.set_refresh_token(stored.refreshToken);
+    // The Manager may retire the stored pair once it has answered: the new
+    // one is waited for, however long that takes.
+    return callBare(app, &ManagerClient::AuthRefreshToken, request, failure, Deadline::exempt);
+}
+
 util::Status saveTokens(const App& app, const pb::Auth::Tokens& tokens) {
     return asSaveFailure(app.tokens.save({tokens.access_token(), tokens.refresh_token()}));
 }

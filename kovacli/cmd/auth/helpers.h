@@ -1,5 +1,5 @@
-// Code shared by the auth commands: the device a sign-in reports, storing
-// new tokens, verification-code questions and sending, the TOTP QR
+// Code shared by the auth commands: the device a sign-in reports, renewing
+// and storing tokens, verification-code questions and sending, the TOTP QR
 // block and the second-factor dialogue of a password sign-in.
 #pragma once
 
@@ -25,6 +25,10 @@ util::Result<pb::Auth::Tokens> signInTokens(const pb::Auth::LoginResult& reply);
 // pair): fails, as saveTokens would, when they could not be stored, so the
 // old session stays usable.
 util::Status checkTokensSavable(const App& app);
+
+// A new pair for the stored one, which the Manager revokes as it answers;
+// a refusal is "<failure>: <reason>".
+util::Result<pb::Auth::Tokens> refreshTokens(App& app, const Tokens& stored, std::string_view failure);
 
 // Stores a pair the Manager handed out; "failed to save tokens: <reason>".
 util::Status saveTokens(const App& app, const pb::Auth::Tokens& tokens);

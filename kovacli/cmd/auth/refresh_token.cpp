@@ -3,7 +3,6 @@
 
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
-#include "client/call.h"
 
 namespace kova {
 namespace {
@@ -12,15 +11,7 @@ util::Status runAuthRefreshToken(App& app) {
     auto stored = app.tokens.load();
     if (!stored.ok()) return stored.error();
     if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
-    // The pair travels in the request itself: the access token may well
-    // have expired, which is why a refresh is wanted.
-    pb::Auth::Tokens request;
-    request.set_access_token(stored->accessToken);
-    request.set_refresh_token(stored->refreshToken);
-    // The Manager may retire the stored pair once it has answered: the new
-    // one is waited for, however long that takes.
-    auto fresh =
-        callBare(app, &ManagerClient::AuthRefreshToken, request, "failed to refresh token", Deadline::exempt);
+    auto fresh = refreshTokens(app, *stored, "failed to refresh token");
     if (!fresh.ok()) return fresh.error();
     if (auto saved = saveTokens(app, *fresh); !saved.ok()) return saved;
     fmt::print(app.out, "Successfully refreshed tokens\n");

@@ -1,18 +1,17 @@
 // kovacli auth retrieve-pwd: resets a forgotten admin password with a code
 // sent to the admin's e-mail address.
 #include <fmt/ostream.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
-#include <iterator>
+#include <optional>
 
 #include "cmd/auth/auth.h"
 #include "cmd/auth/helpers.h"
 #include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
+#include "util/terminal.h"
 
 namespace kova {
 namespace {
@@ -23,72 +22,16 @@ struct AuthRetrievePwdFlags {
 
 constexpr std::string_view kCancelled = "password recovery cancelled by user";
 
-// --- hidden input -------------------------------------------------------
-
-// Signals that end the process while a password is being typed; the
-// terminal must get its echo back before the process goes.
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr std::size_t kSignalCount = std::size(kEndingSignals);
-
-// The handler can only reach plain globals.
-termios gVisibleTerminal;
-struct sigaction gPreviousActions[kSignalCount];
-
-extern "C" void restoreTerminalAndReraise(int signal) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &gVisibleTerminal);
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        if (kEndingSignals[i] == signal) sigaction(signal, &gPreviousActions[i], nullptr);
-    }
-    // Delivered once the handler returns, with the previous disposition.
-    raise(signal);
-}
-
-// While alive, a terminal on standard input shows nothing of what is typed
-// except the closing line feed. Piped input, and input that is not the
-// process's own, is left alone.
-class HiddenInput {
-public:
-    explicit HiddenInput(const App& app) {
-        if (&app.in != &std::cin || !isatty(STDIN_FILENO)) return;
-        if (tcgetattr(STDIN_FILENO, &gVisibleTerminal) != 0) return;
-        struct sigaction restore {};
-        restore.sa_handler = restoreTerminalAndReraise;
-        sigemptyset(&restore.sa_mask);
-        for (std::size_t i = 0; i < kSignalCount; ++i) {
-            sigaction(kEndingSignals[i], &restore, &gPreviousActions[i]);
-        }
-        termios hidden = gVisibleTerminal;
-        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        hidden.c_lflag |= ECHONL;
-        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &hidden) == 0;
-        if (!active_) restoreSignals();
-    }
-    ~HiddenInput() {
-        if (!active_) return;
-        tcsetattr(STDIN_FILENO, TCSANOW, &gVisibleTerminal);
-        restoreSignals();
-    }
-    HiddenInput(const HiddenInput&) = delete;
-    HiddenInput& operator=(const HiddenInput&) = delete;
-
-private:
-    static void restoreSignals() {
-        for (std::size_t i = 0; i < kSignalCount; ++i) sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
-    }
-
-    bool active_ = false;
-};
-
-// --- the dialogue -------------------------------------------------------
-
 // Asks until a password that meets the rule is typed; each weak one is
 // explained and nothing is sent for it.
 util::Result<std::string> askNewPassword(App& app, LineReader& reader) {
     for (;;) {
         util::Result<std::string> password = [&] {
             // Echo is off before the prompt shows, so nothing typed after
-            // it can appear on screen.
-            HiddenInput hidden(app);
+            // it can appear on screen. Input that is not the process's own
+            // is left alone.
+            std::optional<util::HiddenInput> hidden;
+            if (&app.in == &std::cin) hidden.emplace(STDIN_FILENO);
             return ask(app, reader, "\nEnter new password (or 'quit' to cancel): ");
         }();
         if (!password.ok()) return password;

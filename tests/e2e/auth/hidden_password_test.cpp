@@ -7,12 +7,44 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 
 #include "cli_case.h"
 
 namespace e2e {
 namespace {
+
+// The session leader on the terminal, as a shell with job control: it runs
+// the job in a foreground process group of its own, so that the job's stop
+// signals really stop it (in an orphaned group the kernel would discard
+// them), and ends as the job ended. Only calls that are safe after a fork.
+[[noreturn]] void runAsJob(char* const argv[], char* const envp[]) {
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        // A background group may not take the terminal unless SIGTTOU is held.
+        sigset_t ttou, before;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &before);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        execve(argv[0], argv, envp);
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(WTERMSIG(status), &byDefault, nullptr);
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
 
 // kovacli running on a pseudo-terminal; the test types on the other side.
 class TerminalSession {
@@ -20,7 +52,7 @@ public:
     TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& home,
                     const std::string& managerAddress) {
         // Everything the child needs is prepared before the fork: the test
-        // process has threads, so the child may only exec.
+        // process has threads, so the child may only fork and exec.
         std::vector<std::string> words = {kovacliPath()};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -31,16 +63,14 @@ public:
         char* envp[] = {homeVar.data(), pathVar.data(), tzVar.data(), addressVar.data(), nullptr};
 
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            execve(argv[0], argv.data(), envp);
-            _exit(127);
-        }
+        if (pid_ == 0) runAsJob(argv.data(), envp);
         // Holding the terminal open lets the test look at its settings after
         // the child is gone.
         if (pid_ > 0) terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
     }
     ~TerminalSession() {
         if (pid_ > 0 && !exited_) {
+            if (const pid_t job = jobGroup(); job > 0 && job != pid_) kill(-job, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
@@ -49,6 +79,31 @@ public:
     }
 
     bool started() const { return pid_ > 0 && terminal_ >= 0; }
+
+    // The process group in the foreground of the terminal: kovacli's own,
+    // whose id is kovacli's process id, once it has started.
+    pid_t jobGroup() const { return tcgetpgrp(master_); }
+
+    // Waits until kovacli is stopped, as /proc shows it; gives up after half
+    // a minute.
+    bool waitStopped() const {
+        for (int i = 0; i < 3000; ++i) {
+            std::ifstream stat("/proc/" + std::to_string(jobGroup()) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // "pid (comm) S ...": the state follows the command's closing parenthesis.
+            const auto state = line.rfind(") ");
+            if (state != std::string::npos && line[state + 2] == 'T') return true;
+            usleep(10'000);
+        }
+        return false;
+    }
+
+    // Waits until the terminal's echo is on (or off); gives up after half a minute.
+    bool waitEchoes(bool on) const {
+        for (int i = 0; i < 3000 && echoes() != on; ++i) usleep(10'000);
+        return echoes() == on;
+    }
 
     // Reads the screen until text shows up after what earlier calls found;
     // gives up after half a minute of silence.
@@ -110,6 +165,19 @@ const std::vector<std::string> kRetrieve = {"auth", "retrieve-pwd", "-e", "admin
 constexpr const char* kCodePrompt = "Enter verification code received in email (or 'quit' to cancel): ";
 constexpr const char* kPasswordPrompt = "Enter new password (or 'quit' to cancel): ";
 
+// The Manager was asked for the code, then for the reset with code 246810
+// and password Good#Pass1.
+void expectReset(const fake::FakeManager& manager) {
+    const auto calls = manager.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    std::string difference;
+    EXPECT_TRUE(fake::FakeManager::sameRequest(
+        "AuthRetrievePassword",
+        R"({"username":"admin@example.com","email_code":"246810","new_password":"Good#Pass1"})",
+        calls[1].json, &difference))
+        << difference;
+}
+
 TEST_F(AuthHiddenPasswordTest, PasswordIsNotEchoedButTheCodeIs) {
     fake::FakeManager manager;
     ASSERT_TRUE(manager.started());
@@ -135,15 +203,7 @@ TEST_F(AuthHiddenPasswordTest, PasswordIsNotEchoedButTheCodeIs) {
     EXPECT_EQ(session.screen().find("weakpassword"), std::string::npos) << session.screen();
     EXPECT_EQ(session.screen().find("Good#Pass1"), std::string::npos) << session.screen();
     EXPECT_TRUE(session.echoes());
-
-    const auto calls = manager.calls();
-    ASSERT_EQ(calls.size(), 2u);
-    std::string difference;
-    EXPECT_TRUE(fake::FakeManager::sameRequest(
-        "AuthRetrievePassword",
-        R"({"username":"admin@example.com","email_code":"246810","new_password":"Good#Pass1"})", calls[1].json,
-        &difference))
-        << difference;
+    expectReset(manager);
 }
 
 TEST_F(AuthHiddenPasswordTest, EchoComesBackWhenTheCommandEnds) {
@@ -180,6 +240,38 @@ TEST_F(AuthHiddenPasswordTest, EchoComesBackWhenTheCommandEnds) {
         EXPECT_TRUE(session.echoes());
         EXPECT_EQ(manager.calls().size(), 1u);
     }
+}
+
+// Ctrl-Z at the password prompt: the shell the user returns to must echo,
+// and the password typed after fg must not.
+TEST_F(AuthHiddenPasswordTest, EchoComesBackWhileStoppedAndGoesAgainOnContinue) {
+    fake::FakeManager manager;
+    ASSERT_TRUE(manager.started());
+    manager.script("AuthSendCodeToEmail", fake::Reply::ok());
+    manager.script("AuthRetrievePassword", fake::Reply::ok());
+
+    TerminalSession session(kRetrieve, home(), manager.address());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor(kCodePrompt)) << session.screen();
+    session.type("246810\n");
+    ASSERT_TRUE(session.waitFor(kPasswordPrompt)) << session.screen();
+    EXPECT_FALSE(session.echoes());
+
+    session.type("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(session.waitStopped());
+    EXPECT_TRUE(session.echoes());
+
+    ASSERT_EQ(kill(session.jobGroup(), SIGCONT), 0);
+    EXPECT_TRUE(session.waitEchoes(false));
+    session.type("Good#Pass1\n");
+    ASSERT_TRUE(session.waitFor("\n\nSuccessfully reset password for email 'admin@example.com'\n"))
+        << session.screen();
+
+    const int status = session.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(session.screen().find("Good#Pass1"), std::string::npos) << session.screen();
+    EXPECT_TRUE(session.echoes());
+    expectReset(manager);
 }
 
 }  // namespace

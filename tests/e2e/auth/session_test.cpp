@@ -168,6 +168,48 @@ TEST_F(AuthSessionTest, LogoutRemovesTheFileOnlyWhenTheManagerAccepts) {
     EXPECT_EQ(tokenFileContent(), kSignedIn);
 }
 
+// A refused access token cannot end the session, but the refresh token may
+// still open it: logout renews the pair and signs out with the new one.
+// Where that fails too, the session is at least forgotten here.
+TEST_F(AuthSessionTest, LogoutWithAnExpiredAccessToken) {
+    const auto unauthenticated = [](const std::string& reason) {
+        return fake::Reply::error(
+            grpc::StatusCode::UNAUTHENTICATED,
+            R"(desc = {"errorCode":401,"errorMsg":"unauthenticated","errorReason":")" + reason + R"("})");
+    };
+    const fake::Reply expired = unauthenticated("access token expired");
+    const std::string forgotten =
+        "; the local session was removed, the Manager-side session ends when it expires";
+    const Call firstLogout = authCall("AuthLogout");
+    const Call refresh = bareCall("AuthRefreshToken", kSignedIn);
+    const Call freshLogout{"AuthLogout", "{}", "acc-2"};
+    const std::vector<NamedCase> cases = {
+        {"renewed, then signed out",
+         {.args = {"auth", "logout"},
+          .replies = {{"AuthLogout", expired},
+                      {"AuthLogout", fake::Reply::ok()},
+                      {"AuthRefreshToken", fake::Reply::ok(kNewTokens)}},
+          .out = "Successfully logged out\n",
+          .calls = {{firstLogout, refresh, freshLogout}}}},
+        {"refresh refused",
+         {.args = {"auth", "logout"},
+          .replies = {{"AuthLogout", expired},
+                      {"AuthRefreshToken", unauthenticated("refresh token expired")}},
+          .err = "logout failed: refresh token expired" + forgotten,
+          .calls = {{firstLogout, refresh}}}},
+        {"the new access token refused as well",
+         {.args = {"auth", "logout"},
+          .replies = {{"AuthLogout", expired}, {"AuthRefreshToken", fake::Reply::ok(kNewTokens)}},
+          .err = "logout failed: access token expired" + forgotten,
+          .calls = {{firstLogout, refresh, freshLogout}}}},
+    };
+    for (const auto& [name, c] : cases) {
+        SCOPED_TRACE(name);
+        runCase(c);
+        EXPECT_EQ(tokenFileContent(), std::nullopt);
+    }
+}
+
 TEST_F(AuthSessionTest, RefreshTokenSendsThePairOnABareContext) {
     runCase({.args = {"auth", "refresh-token"},
              .replies = {{"AuthRefreshToken", fake::Reply::ok(kNewTokens)}},

@@ -30,6 +30,9 @@ struct SecretCommand {
     }
 };
 
+// One byte more than a line may hold.
+const std::string kOverlongLine = std::string(64 * 1024 + 1, 'x') + "\n";
+
 const fake::Reply kAdmin = fake::Reply::ok(R"({"username":"kovaadmin"})");
 
 std::vector<SecretCommand> secretCommands() {
@@ -130,6 +133,12 @@ TEST_F(SecretStdinTest, BadInputAndBothFormsAreRefusedBeforeAnyCall) {
                      .err = stdinFlag + ": the " + command.what + " read from standard input is empty",
                      .calls = std::vector<Call>{}});
         }
+        // A line is read only so far: endless input cannot fill the memory.
+        runCase(
+            {.args = command.withStdinFlag(),
+             .stdinText = kOverlongLine,
+             .err = stdinFlag + ": the " + command.what + " read from standard input is longer than 64 KiB",
+             .calls = std::vector<Call>{}});
         std::vector<std::string> both = command.withStdinFlag();
         both.insert(both.end(), {"--" + command.flag, kSecret});
         runCase({.args = both,
@@ -189,6 +198,25 @@ TEST_F(SecretStdinTest, LoginDialogueReadsTheLinesAfterThePassword) {
              .calls = {{secretCommands()[0].calls(kSecret)[0],
                         Call{"AuthLoginWithMfa", R"({"method":"MFA_METHOD_TOTP","code":"123456"})", "tmp-1"}}}});
     EXPECT_EQ(tokenFileContent(), R"({"access_token":"acc-2","refresh_token":"ref-2"})");
+}
+
+// The answers after the password are bounded like it; a password of 64 KiB
+// is still a line.
+TEST_F(SecretStdinTest, LinesAreBoundedAt64KiB) {
+    const std::vector<std::string> login = {"auth", "login", "-u", "kovaadmin", "--password-stdin"};
+    runCase({.args = login,
+             .stdinText = std::string(kSecret) + "\n" + kOverlongLine,
+             .replies = {{"AuthLoginWithPassword",
+                          fake::Reply::ok(R"({"mfa_enabled":true,"token":{"access_token":"tmp-1"}})")}},
+             .out = "Your account is protected by MFA. Using Authenticator App (TOTP) for verification.\n"
+                    "Enter verification code (or 'quit' to cancel): ",
+             .err = "error reading input: line longer than 64 KiB"});
+    const std::string longest(64 * 1024, 'x');
+    runCase({.args = login,
+             .stdinText = longest + "\n",
+             .replies = {{"AuthLoginWithPassword", fake::Reply::ok(R"({"token":{"access_token":"acc-2"}})")}},
+             .out = "Successfully logged in as kovaadmin\n",
+             .calls = secretCommands()[0].calls(longest)});
 }
 
 TEST_F(SecretStdinTest, TwoSecretsAreReadInAFixedOrder) {

@@ -1,8 +1,9 @@
 // The transport: nothing listening and a peer that drops the connection
 // (each ends the command with its own words around the transport's text, on
-// one line, and keeps the session), replies far above gRPC's default
-// receive limit, replies that come after the deadline, and the Manager's
-// address checked before anything is sent.
+// one line, and keeps the session, but a sign-out, which forgets it here all
+// the same), replies far above gRPC's default receive limit, replies that
+// come after the deadline, and the Manager's address checked before
+// anything is sent.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -55,8 +56,11 @@ TEST_F(FaultConnectionTest, ManagerNotListening) {
     ASSERT_NE(refused.find("Connection refused"), std::string::npos) << refused;
     for (const auto& [args, words] : kOnePerGroup) {
         SCOPED_TRACE(args[0]);
-        runCase({.args = args, .managerDown = true, .err = words + ": " + refused});
-        EXPECT_EQ(tokenFileContent(), kSignedIn);
+        const bool logout = args == std::vector<std::string>{"auth", "logout"};
+        const std::string forgotten =
+            logout ? "; the local session was removed, the Manager-side session ends when it expires" : "";
+        runCase({.args = args, .managerDown = true, .err = words + ": " + refused + forgotten});
+        EXPECT_EQ(tokenFileContent(), logout ? std::nullopt : std::optional<std::string>(kSignedIn));
     }
 }
 

@@ -4,9 +4,12 @@
 // unwritable by other means: a path below a regular file, a directory where
 // a file belongs, a read-only bind mount, a file-size limit.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cli_case.h"
@@ -36,6 +39,9 @@ const fake::Reply kNewSession = fake::Reply::ok(R"({"token":{"access_token":"acc
 const fake::Reply kNewTokens = fake::Reply::ok(R"({"access_token":"acc-2","refresh_token":"ref-2"})");
 const std::vector<std::string> kBatch = {"user", "create-batch", "-u", "stu", "-c", "1"};
 const fake::Reply kOneUser = fake::Reply::ok(R"({"users":[{"username":"stu1","password":"Gen#pass1"}]})");
+// What config shows for an empty configuration.
+const std::string kConfigShown =
+    "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n";
 const std::string kBatchDone = "Successfully created 1 users with prefix 'stu'\nWriting batch-created user file...\n";
 
 std::string readAll(const fs::path& path) {
@@ -137,9 +143,59 @@ TEST_F(FaultFilesTest, TokenFileReadableByOthersIsStillRead) {
     // Read as it is, and its mode left alone.
     runCase({.args = {"config"},
              .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
-             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n",
+             .out = kConfigShown,
              .calls = {{authCall("ManagerGetConfiguration")}}});
     EXPECT_EQ(fs::status(tokenFile()).permissions(), fs::perms(0644));
+}
+
+// Only a regular file of at most 1 MiB is read as the token file: nothing
+// else at its name can hang the command or fill its memory.
+TEST_F(FaultFilesTest, TokenFileMustBeASmallRegularFile) {
+    const fs::path config = home() / "config";
+    const fs::path file = config / "KOVAMCLI" / "tokens.json";
+    const std::map<std::string, std::optional<std::string>> env = {{"XDG_CONFIG_HOME", config.string()}};
+    const auto padded = [](std::size_t size) {
+        return kSignedIn + std::string(size - strlen(kSignedIn), ' ');
+    };
+    const std::string notRegular =
+        "failed to read tokens file: read " + file.string() + ": not a regular file";
+    struct Row {
+        std::string name;
+        std::function<void()> plant;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, notRegular},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, notRegular},
+        {"1 MiB and a byte", [&] { std::ofstream(file) << padded((1 << 20) + 1); },
+         "failed to read tokens file: read " + file.string() + ": larger than 1 MiB"},
+    };
+    fs::create_directories(file.parent_path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(file);
+        row.plant();
+        runCase({.args = {"config"}, .env = env, .err = row.err, .calls = std::vector<Call>{}});
+    }
+    // 1 MiB itself is still a token file.
+    runCase({.args = {"config"},
+             .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
+             .tokens = padded(1 << 20),
+             .out = kConfigShown,
+             .calls = {{authCall("ManagerGetConfiguration")}}});
+}
+
+// A relative HOME would put the session wherever the command happens to run.
+TEST_F(FaultFilesTest, RelativeHomeIsRefused) {
+    const std::map<std::string, std::optional<std::string>> env = {{"HOME", "relative-home"}};
+    const std::string reason = "failed to get config directory: path in $HOME is relative";
+    runCase({.args = {"config"}, .env = env, .err = reason, .calls = std::vector<Call>{}});
+    runCase({.args = kLogin,
+             .replies = {{"AuthLoginWithPassword", kNewSession}},
+             .env = env,
+             .err = "failed to save tokens: " + reason,
+             .calls = std::vector<Call>{}});
+    EXPECT_FALSE(fs::exists(workDir() / "relative-home"));
 }
 
 TEST_F(FaultFilesTest, AuditExportWithoutAWritableWorkingDirectory) {
@@ -172,6 +228,44 @@ TEST_F(FaultFilesTest, AuditExportWithoutAWritableWorkingDirectory) {
              .replies = {{"AuditExportLogs", exported}},
              .runUnder = inDeletedDirectory(),
              .err = "failed to get working directory: getwd: no such file or directory"});
+}
+
+// A replaced export keeps the permissions of the user's own earlier file,
+// but never the set-id bits or write access for others, and nothing of a
+// file another user planted there: its planter may not rewrite the export.
+TEST_F(FaultFilesTest, AuditExportKeepsOnlySafeModes) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    constexpr uid_t kNobody = 65534;
+    const fs::path target = fs::canonical(workDir()) / "audit_log.txt";
+    struct Row {
+        std::string name;
+        uid_t owner;
+        mode_t planted, want;
+    };
+    const std::vector<Row> rows = {
+        {"own 6777 file", ::geteuid(), 06777, 0755},
+        {"own 0666 file", ::geteuid(), 0666, 0644},
+        {"own 0750 file", ::geteuid(), 0750, 0750},
+        {"another user's 6777 file", kNobody, 06777, 0644 & ~mask},
+        {"another user's 0600 file", kNobody, 0600, 0644 & ~mask},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(target);
+        std::ofstream(target) << "planted";
+        // In this order: a change of owner clears the set-id bits.
+        ASSERT_EQ(::chown(target.c_str(), row.owner, row.owner), 0);
+        ASSERT_EQ(::chmod(target.c_str(), row.planted), 0);
+        runCase({.args = {"audit", "export-log"},
+                 .replies = {{"AuditExportLogs", fake::Reply::ok(R"({"content":"bmV3IGV4cG9ydA=="})")}},
+                 .out = "Successfully exported log to file: " + target.string() + "\n"});
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(readAll(target), "new export");
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, row.want);
+    }
 }
 
 TEST_F(FaultFilesTest, BatchFileWithoutAWritableWorkingDirectory) {

@@ -233,6 +233,7 @@ TEST(TokenLocation, FollowsXdgConfigHomeThenHome) {
              {nullptr, "/home/a", "/home/a/.config/KOVAMCLI/tokens.json"},
              {"cfg", "/home/a", "failed to get config directory: path in $XDG_CONFIG_HOME is relative"},
              {nullptr, "", "failed to get config directory: neither $XDG_CONFIG_HOME nor $HOME are defined"},
+             {nullptr, "home/a", "failed to get config directory: path in $HOME is relative"},
          }) {
         SCOPED_TRACE(c.want);
         c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -40,6 +41,19 @@ TEST(LineReaderTest, TrimsEachLineAndEndsWithEof) {
         EXPECT_EQ(lines, c.want) << testing::PrintToString(c.input);
         EXPECT_EQ(error, "EOF");
     }
+}
+
+// Input without line feeds is read only so far; the longest line is 64 KiB.
+TEST(LineReaderTest, LinesAreBounded) {
+    const std::string longest(64 * 1024, 'x');
+    auto [lines, error] = readAll(longest + "\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front().size(), longest.size());
+    EXPECT_EQ(error, "EOF");
+
+    std::tie(lines, error) = readAll("first\n" + longest + "x\nnext\n");
+    EXPECT_EQ(lines, std::vector<std::string>{"first"});
+    EXPECT_EQ(error, "line longer than 64 KiB");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,11 @@ TEST_F(ReplaceFileTest, ModeFollowsTheRuleAndLinksAreReplacedNotFollowed) {
     };
     const auto nothing = [] {};
     const auto file0640 = [&] { write(target(), "old", 0640); };
+    const auto file6777 = [&] { write(target(), "old", 06777); };
+    const auto nobodysFile0640 = [&] {
+        write(target(), "old", 0640);
+        ASSERT_EQ(::chown(target().c_str(), 65534, 65534), 0);
+    };
     const auto link = [&] { fs::create_symlink(elsewhere(), target()); };
     const auto danglingLink = [&] { fs::create_symlink(dir_ / "absent", target()); };
     const std::vector<Case> cases = {
@@ -75,6 +81,8 @@ TEST_F(ReplaceFileTest, ModeFollowsTheRuleAndLinksAreReplacedNotFollowed) {
         {"keepExisting, new file", nothing, 0644, ModeRule::keepExisting, 022, 0644},
         {"keepExisting, new file under umask 077", nothing, 0644, ModeRule::keepExisting, 077, 0600},
         {"keepExisting over a 0640 file", file0640, 0644, ModeRule::keepExisting, 022, 0640},
+        {"keepExisting over a 6777 file", file6777, 0644, ModeRule::keepExisting, 022, 0755},
+        {"keepExisting over nobody's 0640 file", nobodysFile0640, 0644, ModeRule::keepExisting, 022, 0644},
         {"keepExisting over a link", link, 0644, ModeRule::keepExisting, 022, 0644},
         {"keepExisting over a dangling link", danglingLink, 0644, ModeRule::keepExisting, 022, 0644},
     };
