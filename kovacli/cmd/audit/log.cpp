@@ -1,5 +1,5 @@
 // kovacli audit log: one page of audit entries, each as a block of labelled
-// lines, filtered by flags or by a saved template.
+// lines (every field on one line), filtered by flags or by a saved template.
 #include <fmt/ostream.h>
 
 #include <algorithm>

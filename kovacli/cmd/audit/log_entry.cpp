@@ -7,7 +7,6 @@
 #include "cmd/audit/filters.h"
 #include "cmd/audit/format.h"
 #include "cmdutil/escaped_print.h"
-#include "text/escape.h"
 
 namespace kova {
 
@@ -21,8 +20,9 @@ void printLogEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
                  joinList(entry.risk_levels()));
     printEscaped(out, "OPERATION RESULT: {}\n", entry.operation_result());
     printEscaped(out, "OVERVIEW: {}\n", entry.overview());
-    // The detail is free text that may span lines; its line feeds stay.
-    fmt::print(out, "DETAIL: {}\n", text::escapeControls(entry.detail(), text::EscapeMode::block));
+    // The detail too stays on its line: outsiders can put text into it, and
+    // a line feed of theirs would start a forged entry.
+    printEscaped(out, "DETAIL: {}\n", entry.detail());
     printEscaped(out, "LOG TIME: {}\n", formatLogTime(entry.log_time()));
 }
 

@@ -35,7 +35,7 @@ struct StatisticsTexts {
 // notice, and run called with the time range the flags make.
 std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& texts, StatisticsRun run);
 
-// "12.50%": a percentage with two decimals.
+// "12.50%": a percentage with two decimals; "n/a" for NaN or an infinity.
 std::string percent(double value);
 
 // The "all" then the "alarm" trend, each under its title as a DATE/VALUE

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli_case.h"
@@ -71,6 +72,33 @@ TEST_F(AuditLogTest, PrintsEachEntryAsABlock) {
                                 "OVERVIEW: \nDETAIL: \nLOG TIME: 2025-10-23 13:36:27\n",
                             "1 of 1 (Page Size: 50)"),
              .calls = {{authCall("AuditListLogs", kDefaultRequest)}}});
+}
+
+// Anyone who reaches the Manager controls text it copies into an entry (a
+// refused request's field, a device name): with its line feeds kept, it
+// would print a complete-looking entry of its own under the real one.
+TEST_F(AuditLogTest, EveryFieldStaysOnItsOneLine) {
+    const std::string forged =
+        "refused\nID: 8\nUSERNAME: kovaadmin | USER TYPE: networkAdmin\n"
+        "OPERATION: delete user | OBJECT: bob\nOPERATION RESULT: success\n\tLOG TIME: -";
+    const std::string shown =
+        R"(refused\x0aID: 8\x0aUSERNAME: kovaadmin | USER TYPE: networkAdmin\x0a)"
+        R"(OPERATION: delete user | OBJECT: bob\x0aOPERATION RESULT: success\x0a\x09LOG TIME: -)";
+    const nlohmann::json reply = {
+        {"total", "1"}, {"logs", {{{"id", "7"}, {"device", forged}, {"detail", forged}, {"log_time", "-"}}}}};
+    runCase({.args = {"audit", "log"},
+             .replies = {{"AuditListLogs", fake::Reply::ok(reply.dump())}},
+             .out = listing("1 (Showing: 1)",
+                            kRule + "ID: 7\nDEVICE: " + shown +
+                                " | VIRTUAL IP: \nUSERNAME:  | USER TYPE: \nOPERATION:  | OBJECT: \n"
+                                "EVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \nOVERVIEW: \nDETAIL: " +
+                                shown + "\nLOG TIME: -\n",
+                            "1 of 1 (Page Size: 50)")});
+    // For scripts, the Manager's text as it is.
+    const RunResult json = run(
+        {.args = {"audit", "log", "--json"}, .replies = {{"AuditListLogs", fake::Reply::ok(reply.dump())}}});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["logs"][0]["detail"], forged);
 }
 
 TEST_F(AuditLogTest, LogTimes) {
@@ -299,6 +327,13 @@ TEST_F(AuditLogTest, ExportWritesTheFileAndOverwritesIt) {
              .replies = {{"AuditExportLogs", fake::Reply::ok(R"({"content":"AP8K"})")}},
              .out = "Successfully exported log to file: " + exportPath() + "\n"});
     EXPECT_EQ(exported(), std::string("\x00\xff\n", 3));
+
+    // The file gets the Manager's bytes as they are, line feeds and invisible
+    // characters included: "aGkKSUQ6IDgK4oCu" is "hi\nID: 8\n" and U+202E.
+    runCase({.args = {"audit", "export-log"},
+             .replies = {{"AuditExportLogs", fake::Reply::ok(R"({"content":"aGkKSUQ6IDgK4oCu"})")}},
+             .out = "Successfully exported log to file: " + exportPath() + "\n"});
+    EXPECT_EQ(exported(), "hi\nID: 8\n\u202e");
 
     runCase({.args = {"audit", "export-log"},
              .replies = {{"AuditExportLogs", fake::Reply::ok()}},

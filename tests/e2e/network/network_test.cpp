@@ -209,6 +209,40 @@ TEST_F(NetworkTest, CreateRefusesSM4WithObfuscation) {
     runCase(lower);
 }
 
+// --encryption-algo names the algorithm instead of the prompt: any case,
+// sent in the Manager's spelling; nothing is created for an unknown name.
+TEST_F(NetworkTest, CreateWithAlgorithmFlag) {
+    const auto withFlag = [](std::vector<std::string> flags) {
+        std::vector<std::string> args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        return Case{.args = args, .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkCreate", fake::Reply::ok()}}};
+    };
+    const auto sent = [](const std::string& fields) {
+        return std::vector<Call>{authCall("ManagerListEncryptionAlgorithms"),
+                                 authCall("NetworkCreate", R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],)" + fields + "}")};
+    };
+    const std::string options = "'. Available options: chacha20-poly1305, SM4";
+    const std::string done = "Successfully created new network named 'ab'\n";
+    const auto outcome = [](Case c, std::string out, std::string err, std::optional<std::vector<Call>> calls) {
+        c.out = std::move(out);
+        c.err = std::move(err);
+        c.calls = std::move(calls);
+        return c;
+    };
+    const std::vector<Call> listedOnly = {authCall("ManagerListEncryptionAlgorithms")};
+    runCases({
+        {"exact", outcome(withFlag({"--encryption-algo", "chacha20-poly1305"}), done, "",
+                          sent(R"("encryption_algo":"chacha20-poly1305")"))},
+        {"any case", outcome(withFlag({"--encryption-algo=CHACHA20-Poly1305"}), done, "",
+                             sent(R"("encryption_algo":"chacha20-poly1305")"))},
+        {"sm4 without obfuscation", outcome(withFlag({"--encryption-algo", "sm4"}), done, "", sent(R"("encryption_algo":"SM4")"))},
+        {"sm4 with obfuscation",
+         outcome(withFlag({"--encryption-algo", "sm4", "--obfuscation"}), "", kSM4Refusal, listedOnly)},
+        {"unknown", outcome(withFlag({"--encryption-algo", "aes"}), "", "invalid encryption algorithm 'aes" + options, listedOnly)},
+        {"empty", outcome(withFlag({"--encryption-algo", ""}), "", "invalid encryption algorithm '" + options, listedOnly)},
+    });
+}
+
 TEST_F(NetworkTest, CreateFailures) {
     const std::vector<std::string> args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8"};
     runCases({
