@@ -14,7 +14,7 @@
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
-#include "text/escape.h"
+#include "cmdutil/when_flag.h"
 #include "util/when.h"
 
 namespace kova {
@@ -35,11 +35,10 @@ util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
         if (given.changed("interval")) return util::Error("--interval only applies with --follow");
         return {};
     }
-    if (given.changed("page")) return util::Error("--follow cannot be combined with --page");
+    if (given.changed("page")) return combinedFlagsError("follow", "page");
     const auto interval = util::parseDuration(flags.interval);
     if (!interval || *interval < std::chrono::seconds(1)) {
-        return util::errorf("invalid --interval \"{}\": want a duration of at least 1s, such as 2s or 1m",
-                            text::escapeControls(flags.interval, text::EscapeMode::line));
+        return invalidFlagValue("interval", flags.interval, "want a duration of at least 1s, such as 2s or 1m");
     }
     flags.followOptions = {.pageSize = flags.paging.pageSize, .interval = *interval, .json = flags.json};
     return {};

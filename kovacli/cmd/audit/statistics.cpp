@@ -63,6 +63,7 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
     auto cmd = std::make_unique<cli::Command>(std::string(texts.use), std::string(texts.shortText),
                                               fmt::format("{}{}", texts.longHead, kLongTail));
     addTimeSpanFlags(*cmd, flags->span);
+    addSinceUntilFlags(*cmd, flags->span);
     addJsonFlag(*cmd, flags->json);
     if (texts.charts) {
         cmd->flags().boolVar(&flags->chart, "chart", "", false,

@@ -31,18 +31,20 @@ struct UserCreateBatchFlags {
     std::string groupName;
     std::string accountType;
     int64_t expireTime = 0;
+    std::string expireAt;
     int32_t deviceLimit = 0;
     bool enforcedMfa = false;
 };
 
 using CreatedUsers = google::protobuf::RepeatedPtrField<pb::User::CreateResult::Info>;
 
-util::Status checkCreateBatch(const UserCreateBatchFlags& flags) {
+util::Status checkCreateBatch(const cli::FlagSet& given, UserCreateBatchFlags& flags) {
     if (auto st = validateUsername(flags.usernamePrefix, "username prefix"); !st.ok()) return st;
     if (!isRegularAccountType(flags.accountType)) {
         return util::errorf("invalid account type '{}'. Must be one of: 'regularUser', 'shortTermUser'",
                             flags.accountType);
     }
+    if (auto st = applyExpireAt(given, flags.expireAt, flags.expireTime); !st.ok()) return st;
     if (flags.expireTime != 0 && expiresInThePast(flags.expireTime)) return pastExpireError();
     if (flags.count <= 0) return util::Error("count must be greater than 0");
     return {};
@@ -193,11 +195,13 @@ std::unique_ptr<cli::Command> newUserCreateBatchCmd(App& app) {
     f.stringVar(&flags->accountType, "account-type", "t", std::string(kRegularUser),
                 "Account type (regularUser, shortTermUser)");
     f.int64Var(&flags->expireTime, "expire", "", 0, "Expiration date (in UNIX second)");
+    addExpireAtFlag(*cmd, flags->expireAt);
     f.int32Var(&flags->deviceLimit, "device-limit", "", 3, "Device limit");
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
     f.markRequired("count");
-    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkCreateBatch(*flags); });
+    cmd->addPreRun(
+        [flags](cli::Command& self, const cli::Args&) { return checkCreateBatch(self.flags(), *flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserCreateBatch(app, *flags); };
     return cmd;
 }
