@@ -41,6 +41,13 @@ util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
         return invalidFlagValue("interval", flags.interval, "want a duration of at least 1s, such as 2s or 1m");
     }
     flags.followOptions = {.pageSize = flags.paging.pageSize, .interval = *interval, .json = flags.json};
+    // A span from --since alone ends at each poll's now, or new entries would fall outside it.
+    if (given.changed("since") && !given.changed("until")) {
+        flags.followOptions.refresh = [](pb::Audit::Log::ListRequest& request) {
+            auto& range = *request.mutable_time_range()->mutable_range();
+            if (range.size() == 2) range[1] = util::whenNow().time_since_epoch().count();
+        };
+    }
     return {};
 }
 

@@ -2,10 +2,15 @@
 // unavailable Manager, until a failure or a signal ends it.
 #include <sstream>
 
+#include <google/protobuf/util/json_util.h>
+
 #include "cli_case.h"
+#include "manager/web-manager/api.grpc.pb.h"
 
 namespace e2e {
 namespace {
+
+namespace pb = manager::v25::web_manager;
 
 class AuditFollowTest : public CliTest {};
 
@@ -85,6 +90,27 @@ TEST_F(AuditFollowTest, JsonLines) {
     EXPECT_EQ(outLines[1].rfind(R"({"id":"L2",)", 0), 0u) << outLines[1];
     EXPECT_TRUE(isErrorLine(r.err, "failed to get audit log details: gone"));
     EXPECT_EQ(r.exitCode, 1);
+}
+
+// A span from --since alone ends at each poll's present.
+TEST_F(AuditFollowTest, SinceRunsUntilEachPoll) {
+    const RunResult r = run({.args = {"audit", "log", "-f", "--interval", "1s", "--since", "2026-01-01T00:00:00Z"},
+                             .replies = {{"AuditListLogs", entries({"L1"})},
+                                         {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}}});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto calls = manager()->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    const auto range = [](const fake::RecordedCall& call) {
+        pb::Audit::Log::ListRequest request;
+        EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(call.json, &request).ok());
+        return std::vector<int64_t>(request.time_range().range().begin(), request.time_range().range().end());
+    };
+    const auto first = range(calls[0]), second = range(calls[1]);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(first[0], 1767225600000);
+    EXPECT_EQ(second[0], first[0]);
+    EXPECT_GE(second[1] - first[1], 1000);  // at least one interval later
 }
 
 // A signal ends the follow quietly with success, between polls and during a
