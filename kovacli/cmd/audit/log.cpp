@@ -36,11 +36,14 @@ util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
         return {};
     }
     if (given.changed("page")) return combinedFlagsError("follow", "page");
+    if (given.changed("all")) return combinedFlagsError("follow", "all");
     const auto interval = util::parseDuration(flags.interval);
     if (!interval || *interval < std::chrono::seconds(1)) {
         return invalidFlagValue("interval", flags.interval, "want a duration of at least 1s, such as 2s or 1m");
     }
-    flags.followOptions = {.pageSize = flags.paging.pageSize, .interval = *interval, .json = flags.json};
+    flags.followOptions.pageSize = flags.paging.pageSize;
+    flags.followOptions.interval = *interval;
+    flags.followOptions.json = flags.json;
     // A span from --since alone ends at each poll's now, or new entries would fall outside it.
     if (given.changed("since") && !given.changed("until")) {
         flags.followOptions.refresh = [](pb::Audit::Log::ListRequest& request) {

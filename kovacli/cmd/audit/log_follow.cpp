@@ -82,9 +82,9 @@ private:
         pb::Audit::Log::List reply;
         const grpc::Status status =
             callForStatus(app_, &accessToken_, &ManagerClient::AuditListLogs, request_, reply);
-        if (status.error_code() == grpc::StatusCode::UNAVAILABLE) return Poll{.unavailable = true};
+        if (status.error_code() == grpc::StatusCode::UNAVAILABLE) return Poll{.entries = {}, .unavailable = true};
         if (!status.ok()) return util::errorf("failed to get audit log details: {}", grpcErrorDesc(status));
-        return Poll{.entries = {reply.logs().begin(), reply.logs().end()}};
+        return Poll{.entries = {reply.logs().begin(), reply.logs().end()}, .unavailable = false};
     }
 
     // Pages from the newest entry down to the first one printed before (or

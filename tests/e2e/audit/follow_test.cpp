@@ -64,9 +64,9 @@ TEST_F(AuditFollowTest, PrintsEachNewEntryOnceUntilAFailure) {
     EXPECT_EQ(r.out, blocks({"L2", "L3", "L4", "L5", "L6", "L7", "L8"}));
     const auto errLines = lines(r.err);
     ASSERT_EQ(errLines.size(), 3u) << r.err;
-    EXPECT_TRUE(isErrorLine(errLines[0], "the Manager is unavailable; trying again every 1 s"));
-    EXPECT_TRUE(isErrorLine(errLines[1], "the Manager is back; following the audit log again"));
-    EXPECT_TRUE(isErrorLine(errLines[2], "failed to get audit log details: token expired"));
+    EXPECT_TRUE(isErrorLine(errLines[0] + "\n", "the Manager is unavailable; trying again every 1 s"));
+    EXPECT_TRUE(isErrorLine(errLines[1] + "\n", "the Manager is back; following the audit log again"));
+    EXPECT_TRUE(isErrorLine(errLines[2] + "\n", "failed to get audit log details: token expired"));
     EXPECT_EQ(r.exitCode, 1);
 
     const std::vector<int> pages = {1, 1, 1, 2, 1, 1, 1, 1};
@@ -119,7 +119,7 @@ TEST_F(AuditFollowTest, SignalsEndItQuietly) {
     const auto after = [](const char* signal, fake::Reply reply, std::string out) {
         return Case{.args = {"audit", "log", "--follow", "--interval", "1s"},
                     .replies = {{"AuditListLogs", std::move(reply)}},
-                    .runUnder = {"timeout", "--preserve-status", "-s", signal, "2"},
+                    .runUnder = {"/usr/bin/timeout", "--preserve-status", "-s", signal, "2"},
                     .out = std::move(out)};
     };
     runCases({
@@ -139,6 +139,7 @@ TEST_F(AuditFollowTest, Refusals) {
     const std::string badInterval = R"(": want a duration of at least 1s, such as 2s or 1m)";
     runCases({
         {"with --page", refused({"--follow", "--page", "2"}, "--follow cannot be combined with --page")},
+        {"with --all", refused({"--all", "-f"}, "--follow cannot be combined with --all")},
         {"interval under 1s", refused({"-f", "--interval", "0s"}, R"(invalid --interval "0s)" + badInterval)},
         {"interval not a duration", refused({"-f", "--interval", "soon"}, R"(invalid --interval "soon)" + badInterval)},
         {"interval without follow", refused({"--interval", "5s"}, "--interval only applies with --follow")},
