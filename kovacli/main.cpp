@@ -5,38 +5,19 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cmdutil/id_completion.h"
+#include "cmdutil/stderr_line.h"
 #include "client/connection.h"
 #include "cmd/root.h"
-#include "text/escape.h"
 #include "util/fd_ostream.h"
 
 namespace {
-
-// The one line the program writes on standard error: local date and time,
-// then the message, ending in a line break. The message may carry the
-// Manager's texts and typed names, so its control characters are escaped;
-// its line feeds and tabs stay, for the messages that list suggestions or
-// choices on lines of their own.
-void printFatal(const std::string& message) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
-    std::string line = stamp + text::escapeControls(message, text::EscapeMode::block);
-    if (line.empty() || line.back() != '\n') line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
 
 // With standard output closed, the first file opened would take descriptor 1
 // and receive the output. A read-only /dev/null held there instead makes
@@ -62,7 +43,7 @@ int finish(const util::Status& status, util::FdOstream& out) {
     const util::Status written = outputWritten(out);
     const util::Status& failure = status.ok() ? written : status;
     if (failure.ok()) return 0;
-    printFatal(failure.error().message());
+    kova::printStderrLine(failure.error().message());
     return 1;
 }
 

@@ -181,6 +181,12 @@ bool isMillisStamp(std::string_view text) {
 
 WhenTime whenNow() { return std::chrono::floor<milliseconds>(std::chrono::system_clock::now()); }
 
+std::optional<std::chrono::milliseconds> parseDuration(std::string_view text) {
+    const auto millis = durationMillis(text);
+    if (!millis) return std::nullopt;
+    return std::chrono::milliseconds(*millis);
+}
+
 std::optional<WhenTime> parseWhen(std::string_view text, const WhenForms& forms, WhenTime now) {
     if (forms.milliseconds && isMillisStamp(text)) {
         int64_t millis = 0;

@@ -41,6 +41,9 @@ struct WhenForms {
 // mktime reads it.
 std::optional<WhenTime> parseWhen(std::string_view text, const WhenForms& forms, WhenTime now);
 
+// A duration alone, as above ("2s", "1m30s").
+std::optional<std::chrono::milliseconds> parseDuration(std::string_view text);
+
 // The forms for a refusal: "a duration such as 2h or 7d, a date
 // (2026-12-01), a local date and time (2026-12-01 08:30) or an RFC 3339 time".
 std::string describeWhenForms(const WhenForms& forms);

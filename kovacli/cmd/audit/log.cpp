@@ -8,11 +8,15 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/filters.h"
 #include "cmd/audit/format.h"
+#include "cmd/audit/log_entry.h"
+#include "cmd/audit/log_follow.h"
 #include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
+#include "cmdutil/when_flag.h"
+#include "util/when.h"
 
 namespace kova {
 namespace {
@@ -21,22 +25,42 @@ struct AuditLogFlags {
     PageFlags paging;
     LogFilterFlags filters;
     bool json = false;
+    bool follow = false;
+    std::string interval = "2s";
+    FollowOptions followOptions;  // from the flags above, by the pre-run check
 };
 
-void printEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
-    fmt::print(out, "{}\n", std::string(50, '-'));
-    printEscaped(out, "ID: {}\n", entry.id());
-    printEscaped(out, "DEVICE: {} | VIRTUAL IP: {}\n", entry.device(), entry.virtual_ip());
-    printEscaped(out, "USERNAME: {} | USER TYPE: {}\n", entry.username(), joinList(entry.user_types()));
-    printEscaped(out, "OPERATION: {} | OBJECT: {}\n", entry.operation(), entry.object());
-    printEscaped(out, "EVENT TYPE: {} | RISK LEVEL: {}\n", joinList(entry.event_types()),
-                 joinList(entry.risk_levels()));
-    printEscaped(out, "OPERATION RESULT: {}\n", entry.operation_result());
-    printEscaped(out, "OVERVIEW: {}\n", entry.overview());
-    // The detail too stays on its line: outsiders can put text into it, and
-    // a line feed of theirs would start a forged entry.
-    printEscaped(out, "DETAIL: {}\n", entry.detail());
-    printEscaped(out, "LOG TIME: {}\n", formatLogTime(entry.log_time()));
+// --follow polls the newest page; a page number has no meaning there.
+util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
+    if (!flags.follow) {
+        if (given.changed("interval")) return util::Error("--interval only applies with --follow");
+        return {};
+    }
+    if (given.changed("page")) return combinedFlagsError("follow", "page");
+    if (given.changed("all")) return combinedFlagsError("follow", "all");
+    const auto interval = util::parseDuration(flags.interval);
+    if (!interval || *interval < std::chrono::seconds(1)) {
+        return invalidFlagValue("interval", flags.interval, "want a duration of at least 1s, such as 2s or 1m");
+    }
+    flags.followOptions.pageSize = flags.paging.pageSize;
+    flags.followOptions.interval = *interval;
+    flags.followOptions.json = flags.json;
+    // A span from --since alone ends at each poll's now, or new entries would fall outside it.
+    if (given.changed("since") && !given.changed("until")) {
+        flags.followOptions.refresh = [](pb::Audit::Log::ListRequest& request) {
+            auto& range = *request.mutable_time_range()->mutable_range();
+            if (range.size() == 2) range[1] = util::whenNow().time_since_epoch().count();
+        };
+    }
+    return {};
+}
+
+util::Status runAuditLogFollow(App& app, const AuditLogFlags& flags) {
+    auto tokens = app.tokens.load();
+    if (!tokens.ok()) return tokens.error();
+    auto request = buildLogRequest(app, tokens->accessToken, flags.filters, TemplateListError::described);
+    if (!request.ok()) return request.error();
+    return followAuditLog(app, tokens->accessToken, *std::move(request), flags.followOptions);
 }
 
 util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
@@ -59,7 +83,7 @@ util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
 
     fmt::print(app.out, "\nTotal Logs: {} (Showing: {})\n\n", displayTotal, reply->logs_size());
     if (reply->logs().empty()) fmt::print(app.out, "No logs available under current filter.\n");
-    for (const auto& entry : reply->logs()) printEntry(app.out, entry);
+    for (const auto& entry : reply->logs()) printLogEntry(app.out, entry);
     // Every page (--all) is one listing: no page line.
     if (flags.paging.all) return {};
     const uint64_t currentPage = reply->page() != 0 ? reply->page() : flags.paging.page;
@@ -85,10 +109,18 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
                   .pageSize = "logs per page",
                   .all = "fetch every page and print all their logs (pages of --page-size, default 500; "
                          "as JSON, page 1's reply holding every log)"});
+    cmd->flags().boolVar(&flags->follow, "follow", "f", false,
+                         "Keep printing new entries as they arrive, oldest first (the newest --page-size first; "
+                         "with --json one object per line) until interrupted");
+    cmd->flags().stringVar(&flags->interval, "interval", "", "2s",
+                           "With --follow, how often to ask for new entries (at least 1s)");
+    cmd->addPreRun([flags](cli::Command& self, const cli::Args&) { return checkFollowFlags(self.flags(), *flags); });
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
         return checkLogFilters(noticeOut(app, flags->json), flags->filters);
     });
-    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditLog(app, *flags); };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
+        return flags->follow ? runAuditLogFollow(app, *flags) : runAuditLog(app, *flags);
+    };
     return cmd;
 }
 

@@ -1,0 +1,29 @@
+#include "cmd/audit/log_entry.h"
+
+#include <fmt/ostream.h>
+
+#include <string>
+
+#include "cmd/audit/filters.h"
+#include "cmd/audit/format.h"
+#include "cmdutil/escaped_print.h"
+
+namespace kova {
+
+void printLogEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
+    fmt::print(out, "{}\n", std::string(50, '-'));
+    printEscaped(out, "ID: {}\n", entry.id());
+    printEscaped(out, "DEVICE: {} | VIRTUAL IP: {}\n", entry.device(), entry.virtual_ip());
+    printEscaped(out, "USERNAME: {} | USER TYPE: {}\n", entry.username(), joinList(entry.user_types()));
+    printEscaped(out, "OPERATION: {} | OBJECT: {}\n", entry.operation(), entry.object());
+    printEscaped(out, "EVENT TYPE: {} | RISK LEVEL: {}\n", joinList(entry.event_types()),
+                 joinList(entry.risk_levels()));
+    printEscaped(out, "OPERATION RESULT: {}\n", entry.operation_result());
+    printEscaped(out, "OVERVIEW: {}\n", entry.overview());
+    // The detail too stays on its line: outsiders can put text into it, and
+    // a line feed of theirs would start a forged entry.
+    printEscaped(out, "DETAIL: {}\n", entry.detail());
+    printEscaped(out, "LOG TIME: {}\n", formatLogTime(entry.log_time()));
+}
+
+}  // namespace kova

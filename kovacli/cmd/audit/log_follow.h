@@ -1,0 +1,34 @@
+// audit log --follow: the newest entries, then every new one as it arrives,
+// until a signal ends the command.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "client/app.h"
+#include "client/connection.h"
+#include "util/error.h"
+
+namespace kova {
+
+struct FollowOptions {
+    uint64_t pageSize = 50;
+    std::chrono::milliseconds interval{2000};
+    bool json = false;
+    // Called before each request to bring a span that runs until now up to
+    // date; empty: the request stays as built.
+    std::function<void(pb::Audit::Log::ListRequest&)> refresh;
+};
+
+// Prints the newest options.pageSize entries that request matches, oldest
+// first, then polls every interval and prints each entry not printed
+// before, oldest first. A Manager that is unavailable is waited for (said
+// once on standard error when it goes and once when it is back); any other
+// failure ends the command with its error. SIGINT, SIGTERM and SIGHUP end
+// it with success.
+util::Status followAuditLog(App& app, const std::string& accessToken, pb::Audit::Log::ListRequest request,
+                            const FollowOptions& options);
+
+}  // namespace kova

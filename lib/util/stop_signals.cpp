@@ -1,0 +1,66 @@
+#include "util/stop_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace util {
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<bool> gStopped{false};
+std::atomic<bool> gExitOnSignal{false};
+// Written by the handler, so a sleeping poll() wakes without a race
+// between checking the flag and starting to sleep.
+int gWakePipe[2] = {-1, -1};
+struct sigaction gPrevious[3];
+
+void onStopSignal(int) {
+    if (gExitOnSignal.load()) ::_exit(0);
+    gStopped.store(true);
+    const int savedErrno = errno;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(gWakePipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+    if (::pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) gWakePipe[0] = gWakePipe[1] = -1;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &action, &gPrevious[i]);
+}
+
+StopSignals::~StopSignals() {
+    for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &gPrevious[i], nullptr);
+    for (int& fd : gWakePipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+bool StopSignals::stopped() const { return gStopped.load(); }
+
+bool StopSignals::sleepUnlessStopped(std::chrono::milliseconds pause) {
+    const auto deadline = std::chrono::steady_clock::now() + pause;
+    while (!stopped()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd wake = {.fd = gWakePipe[0], .events = POLLIN, .revents = 0};
+        // Without the pipe (it could not be made) poll() just sleeps.
+        ::poll(gWakePipe[0] >= 0 ? &wake : nullptr, gWakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left.count()));
+    }
+    return stopped();
+}
+
+void StopSignals::setExitOnSignal(bool exit) { gExitOnSignal.store(exit); }
+
+}  // namespace util
