@@ -1,7 +1,8 @@
 // A Manager for the benchmark scripts, on localhost:7926: answers the
-// configuration call, and network and audit-log pages of as many rows as
-// the request's page size asks for. It checks no token. Replies are built
-// once per size, so the time measured is the client's, not the server's.
+// configuration call, the pages of a list of 40,000 networks, audit-log
+// pages of as many entries as the request's page size asks for, and an
+// audit export of 20 MiB. It checks no token. Replies are built once per
+// page and size, so the time measured is the client's, not the server's.
 //
 //   bench_manager [address]
 #include <grpcpp/grpcpp.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "manager/web-manager/api.grpc.pb.h"
 #include "sample_pages.h"
@@ -17,23 +19,28 @@ namespace {
 
 namespace pb = manager::v25::web_manager;
 
-// Pages by size, built on first use.
+// Enough for `network list --all` to walk 80 pages of 500.
+constexpr std::size_t kNetworks = 40'000;
+
+// Pages by page number and size, built on first use.
 template <typename Page>
 class PageCache {
 public:
-    explicit PageCache(Page (*build)(std::size_t)) : build_(build) {}
+    using Build = Page (*)(std::size_t page, std::size_t size);
+    explicit PageCache(Build build) : build_(build) {}
 
-    void copyTo(std::size_t rows, Page* reply) {
+    void copyTo(std::size_t page, std::size_t size, Page* reply) {
         std::lock_guard lock(mu_);
-        auto it = pages_.find(rows);
-        if (it == pages_.end()) it = pages_.emplace(rows, build_(rows)).first;
+        const std::pair key(page, size);
+        auto it = pages_.find(key);
+        if (it == pages_.end()) it = pages_.emplace(key, build_(page, size)).first;
         reply->CopyFrom(it->second);
     }
 
 private:
-    Page (*build_)(std::size_t);
+    Build build_;
     std::mutex mu_;
-    std::map<std::size_t, Page> pages_;
+    std::map<std::pair<std::size_t, std::size_t>, Page> pages_;
 };
 
 class BenchManager final : public pb::KovaManager::Service {
@@ -48,19 +55,32 @@ public:
 
     grpc::Status NetworkList(grpc::ServerContext*, const pb::Network::ListRequest* request,
                              pb::Network::List* reply) override {
-        networks_.copyTo(request->page_size(), reply);
+        networks_.copyTo(request->page(), request->page_size(), reply);
         return grpc::Status::OK;
     }
 
     grpc::Status AuditListLogs(grpc::ServerContext*, const pb::Audit::Log::ListRequest* request,
                                pb::Audit::Log::List* reply) override {
-        logs_.copyTo(request->page_size(), reply);
+        logs_.copyTo(request->page(), request->page_size(), reply);
+        return grpc::Status::OK;
+    }
+
+    grpc::Status AuditExportLogs(grpc::ServerContext*, const pb::Audit::Log::ListRequest*,
+                                 pb::Audit::Log::ExportResult* reply) override {
+        exports_.copyTo(1, kExportBytes, reply);
         return grpc::Status::OK;
     }
 
 private:
-    PageCache<pb::Network::List> networks_{bench::networkPage};
-    PageCache<pb::Audit::Log::List> logs_{bench::auditLogPage};
+    static constexpr std::size_t kExportBytes = 20u << 20;
+
+    PageCache<pb::Network::List> networks_{
+        [](std::size_t page, std::size_t size) { return bench::networkListPage(kNetworks, page, size); }};
+    // Every page is the same: the audit log is measured by page size alone.
+    PageCache<pb::Audit::Log::List> logs_{
+        [](std::size_t, std::size_t size) { return bench::auditLogPage(size); }};
+    PageCache<pb::Audit::Log::ExportResult> exports_{
+        [](std::size_t, std::size_t bytes) { return bench::auditExport(bytes); }};
 };
 
 }  // namespace

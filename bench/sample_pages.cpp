@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace bench {
 namespace {
 
@@ -17,13 +20,17 @@ std::string networkName(std::size_t i) {
 
 }  // namespace
 
-pb::Network::List networkPage(std::size_t rows) {
-    pb::Network::List page;
-    page.set_total(rows);
-    page.set_page(1);
-    page.set_page_size(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-        auto* network = page.add_networks();
+pb::Network::List networkPage(std::size_t rows) { return networkListPage(rows, 1, rows); }
+
+pb::Network::List networkListPage(std::size_t total, std::size_t page, std::size_t pageSize) {
+    pb::Network::List reply;
+    reply.set_total(total);
+    reply.set_page(page);
+    reply.set_page_size(pageSize);
+    const std::size_t first = std::min(total, (page - 1) * pageSize);
+    const std::size_t end = std::min(total, first + pageSize);
+    for (std::size_t i = first; i < end; ++i) {
+        auto* network = reply.add_networks();
         network->set_id(fmt::format("n{:06}", i));
         network->set_name(networkName(i));
         network->add_routed_networks(fmt::format("10.{}.{}.0/24", i / 256 % 256, i % 256));
@@ -34,7 +41,7 @@ pb::Network::List networkPage(std::size_t rows) {
         network->set_obfuscation(i % 2 == 0);
         if (i % 3 == 0) network->add_name_servers("10.0.0.53");
     }
-    return page;
+    return reply;
 }
 
 pb::Audit::Log::List auditLogPage(std::size_t entries) {
@@ -59,6 +66,18 @@ pb::Audit::Log::List auditLogPage(std::size_t entries) {
         entry->set_virtual_ip(fmt::format("100.64.{}.{}", i / 256 % 256, i % 256));
     }
     return page;
+}
+
+pb::Audit::Log::ExportResult auditExport(std::size_t bytes) {
+    pb::Audit::Log::ExportResult exported;
+    exported.set_mime_type("text/plain");
+    std::string& content = *exported.mutable_content();
+    content.reserve(bytes + 128);
+    for (std::size_t i = 0; content.size() < bytes; ++i) {
+        fmt::format_to(std::back_inserter(content), "2025-10-{:02} {:02}:{:02}:{:02} user{} {} {}\n",
+                       1 + i % 28, i % 24, i % 60, i % 59, i % 500, kOperations[i % 5], kRiskLevels[i % 3]);
+    }
+    return exported;
 }
 
 std::string networkTableText(std::size_t rows) {

@@ -12,7 +12,13 @@ namespace bench {
 namespace pb = manager::v25::web_manager;
 
 pb::Network::List networkPage(std::size_t rows);
+// Page page (from 1) of pageSize rows of a list of total networks: the rows
+// networkPage(total) has at those places, total and paging as the Manager
+// sends them.
+pb::Network::List networkListPage(std::size_t total, std::size_t page, std::size_t pageSize);
 pb::Audit::Log::List auditLogPage(std::size_t entries);
+// An audit export of at least bytes bytes: one text line per entry.
+pb::Audit::Log::ExportResult auditExport(std::size_t bytes);
 
 // The rows of networkPage(rows) as a column writer receives them: a header
 // line, then one line per row with the cells separated by tabs.

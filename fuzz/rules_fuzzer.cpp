@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)kova::checkRanges(text, "serving network");
     (void)kova::checkDomains(text);
     // A name always names itself.
-    if (!names.empty() && !kova::isOfferedAlgorithm(names.front(), names)) std::abort();
-    (void)kova::isOfferedAlgorithm(text, names);
+    if (!names.empty() && !kova::findOfferedAlgorithm(names.front(), names)) std::abort();
+    (void)kova::findOfferedAlgorithm(text, names);
     return 0;
 }

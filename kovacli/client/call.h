@@ -1,5 +1,6 @@
 // Calling the Manager: one template per context kind, so a command names
-// the method, its request and its own failure words and nothing else.
+// the method, its request and its own failure words and nothing else. Each
+// takes a Deadline last: exempt only for a call whose reply must not be lost.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -19,20 +20,21 @@ namespace kova {
 // that read the Manager's raw words before translating them.
 template <typename Req, typename Resp>
 grpc::Status callForStatus(App& app, const std::string* accessToken, Method<Req, Resp> method,
-                           const Req& request, Resp& reply) {
+                           const Req& request, Resp& reply, Deadline deadline = Deadline::bounded) {
     grpc::ClientContext context;
     if (accessToken) {
         if (grpc::Status refused = setAuthorization(context, *accessToken); !refused.ok()) return refused;
     }
-    return app.manager.call(context, method, request, &reply);
+    return app.manager.call(context, method, request, &reply, deadline);
 }
 
 // The same, a failure becoming "<failure>: <desc>".
 template <typename Req, typename Resp>
 util::Result<Resp> callWith(App& app, const std::string* accessToken, Method<Req, Resp> method,
-                            const Req& request, std::string_view failure) {
+                            const Req& request, std::string_view failure,
+                            Deadline deadline = Deadline::bounded) {
     Resp reply;
-    grpc::Status status = callForStatus(app, accessToken, method, request, reply);
+    grpc::Status status = callForStatus(app, accessToken, method, request, reply, deadline);
     if (!status.ok()) return util::errorf("{}: {}", failure, grpcErrorDesc(status));
     return reply;
 }
@@ -40,25 +42,26 @@ util::Result<Resp> callWith(App& app, const std::string* accessToken, Method<Req
 // A call authorised with the given access token.
 template <typename Req, typename Resp>
 util::Result<Resp> callWithToken(App& app, const std::string& accessToken, Method<Req, Resp> method,
-                                 const Req& request, std::string_view failure) {
-    return callWith(app, &accessToken, method, request, failure);
+                                 const Req& request, std::string_view failure,
+                                 Deadline deadline = Deadline::bounded) {
+    return callWith(app, &accessToken, method, request, failure, deadline);
 }
 
 // The usual pattern: load the stored tokens (their error passes unchanged),
 // then call with the access token.
 template <typename Req, typename Resp>
 util::Result<Resp> callAuthorized(App& app, Method<Req, Resp> method, const Req& request,
-                                  std::string_view failure) {
+                                  std::string_view failure, Deadline deadline = Deadline::bounded) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return tokens.error();
-    return callWithToken(app, tokens->accessToken, method, request, failure);
+    return callWithToken(app, tokens->accessToken, method, request, failure, deadline);
 }
 
 // A call without metadata, for commands used before signing in.
 template <typename Req, typename Resp>
-util::Result<Resp> callBare(App& app, Method<Req, Resp> method, const Req& request,
-                            std::string_view failure) {
-    return callWith(app, nullptr, method, request, failure);
+util::Result<Resp> callBare(App& app, Method<Req, Resp> method, const Req& request, std::string_view failure,
+                            Deadline deadline = Deadline::bounded) {
+    return callWith(app, nullptr, method, request, failure, deadline);
 }
 
 }  // namespace kova

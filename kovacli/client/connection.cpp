@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "text/escape.h"
+#include "util/host_port.h"
 
 namespace kova {
 namespace {
@@ -26,6 +27,9 @@ constexpr auto kRetryPause = std::chrono::milliseconds(10);
 
 std::shared_ptr<grpc::Channel> newChannel(const std::string& target) {
     grpc::ChannelArguments args;
+    // Replies are as large as the Manager makes them (a whole audit export,
+    // a page of many thousand entries); gRPC's default stops at 4 MB.
+    args.SetMaxReceiveMessageSize(-1);
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 10'000);
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 1'000);
     args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
@@ -35,11 +39,33 @@ std::shared_ptr<grpc::Channel> newChannel(const std::string& target) {
     return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
 }
 
+bool remoteAllowed() {
+    const char* setting = std::getenv("KOVACLI_ALLOW_REMOTE");
+    return setting && std::string_view(setting) == "1";
+}
+
 }  // namespace
 
-std::string managerAddress() {
-    const char* address = std::getenv("KOVACLI_MANAGER_ADDRESS");
-    return address && *address ? address : kDefaultManagerAddress;
+util::Result<std::string> managerAddress() {
+    const char* setting = std::getenv("KOVACLI_MANAGER_ADDRESS");
+    if (!setting || !*setting) return std::string(kDefaultManagerAddress);
+    const std::string address(setting);
+    const std::string shown = text::escapeControls(address, text::EscapeMode::line);
+    auto parsed = util::parseHostPort(address);
+    if (!parsed.ok()) {
+        return util::errorf(
+            "invalid KOVACLI_MANAGER_ADDRESS \"{}\": {} (want host:port, e.g. localhost:7926)", shown,
+            parsed.error());
+    }
+    // Only the loopback is known to stay on this host without asking the
+    // name service, which could send a name anywhere.
+    if (!util::isLoopbackHost(parsed->host) && !remoteAllowed()) {
+        return util::errorf(
+            "KOVACLI_MANAGER_ADDRESS \"{}\" is not on this host: the channel is plaintext, so passwords and "
+            "tokens would cross the network unencrypted; set KOVACLI_ALLOW_REMOTE=1 to use it anyway",
+            shown);
+    }
+    return address;
 }
 
 util::Result<CallTimeout> callTimeout() {
@@ -69,12 +95,21 @@ ManagerConnection::ManagerConnection(std::string target, std::shared_ptr<grpc::C
       stub_(pb::KovaManager::NewStub(channel_)),
       timeout_(timeout) {}
 
-void ManagerConnection::prepare(grpc::ClientContext& context) {
+std::unique_ptr<ManagerConnection> ManagerConnection::unreachable(const std::string& reason) {
+    return std::unique_ptr<ManagerConnection>(
+        new ManagerConnection(grpc::Status(grpc::StatusCode::UNAVAILABLE, reason)));
+}
+
+grpc::Status ManagerConnection::prepare(grpc::ClientContext& context, Deadline deadline) {
+    if (!refusal_.ok()) return refusal_;
     if (!waitedForChannel_) {
         waitedForChannel_ = true;
         waitForChannel();
     }
-    if (timeout_) context.set_deadline(std::chrono::system_clock::now() + *timeout_);
+    if (timeout_ && deadline == Deadline::bounded) {
+        context.set_deadline(std::chrono::system_clock::now() + *timeout_);
+    }
+    return grpc::Status::OK;
 }
 
 // Returns the moment the channel is ready, or at the deadline. gRPC waits
@@ -123,9 +158,11 @@ util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& tar
 util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out) {
     auto timeout = callTimeout();
     if (!timeout.ok()) return timeout.error();
+    auto address = managerAddress();
+    if (!address.ok()) return address.error();
     std::optional<util::Error> lastError;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        auto connection = initConn(managerAddress(), *timeout, out);
+        auto connection = initConn(*address, *timeout, out);
         if (connection.ok()) return connection;
         out << "Connection attempt " << attempt
             << " failed: " << text::escapeControls(connection.error().message(), text::EscapeMode::line) << '\n';

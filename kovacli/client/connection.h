@@ -1,7 +1,7 @@
-// The Manager connection: the channel and client stub, how each call starts
-// (a bounded wait for the channel on the first, the optional deadline on
-// every one), the authorization metadata, and gRPC's own logging kept off
-// the terminal.
+// The Manager connection: where it is (a checked address), the channel and
+// client stub, how each call starts (a bounded wait for the channel on the
+// first, the optional deadline on every one), the authorization metadata,
+// and gRPC's own logging kept off the terminal.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -26,11 +26,19 @@ using Method = grpc::Status (ManagerClient::*)(grpc::ClientContext*, const Req&,
 constexpr const char* kDefaultManagerAddress = "localhost:7926";
 
 // Where the Manager listens: $KOVACLI_MANAGER_ADDRESS (host:port) when set
-// and not empty, else localhost:7926.
-std::string managerAddress();
+// and not empty, else localhost:7926. A malformed address is refused, and so
+// is one that is not this host's loopback unless $KOVACLI_ALLOW_REMOTE is 1:
+// the channel is plaintext.
+util::Result<std::string> managerAddress();
 
 // The bound on each call; nothing: no bound.
 using CallTimeout = std::optional<std::chrono::seconds>;
+
+// Whether the bound applies to a call. A reply that carries the only copy of
+// what the Manager has just done (generated passwords, a rotated token pair)
+// is waited for: cut off, the Manager has done it anyway and the result is
+// lost.
+enum class Deadline { bounded, exempt };
 
 // The bound from $KOVACLI_TIMEOUT, in whole seconds: nothing when unset,
 // empty or 0; an error for anything but a whole number.
@@ -43,23 +51,30 @@ void silenceGrpcLogging();
 // The Manager as the commands call it. The channel connects on the first
 // call, which first waits up to kConnectWait for it: a Manager that is just
 // starting still gets the call, and one that is down costs no more than
-// that. Each call carries the deadline when one is set.
+// that. Each bounded call carries the deadline when one is set.
 class ManagerConnection {
 public:
     static constexpr auto kConnectWait = std::chrono::milliseconds(100);
 
     ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel, CallTimeout timeout);
 
+    // A connection that sends nothing: every call fails UNAVAILABLE with
+    // reason. For a caller that must carry on quietly without a Manager.
+    static std::unique_ptr<ManagerConnection> unreachable(const std::string& reason);
+
     // A call that runs past the deadline fails DEADLINE_EXCEEDED with the
     // reason "timed out after N s".
     template <typename Req, typename Resp>
-    grpc::Status call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply) {
-        prepare(context);
+    grpc::Status call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
+                      Deadline deadline = Deadline::bounded) {
+        if (grpc::Status refused = prepare(context, deadline); !refused.ok()) return refused;
         return explain(context, (stub_.get()->*method)(&context, request, reply));
     }
 
 private:
-    void prepare(grpc::ClientContext& context);
+    explicit ManagerConnection(grpc::Status refusal) : refusal_(std::move(refusal)) {}
+
+    grpc::Status prepare(grpc::ClientContext& context, Deadline deadline);
     void waitForChannel();
     grpc::Status explain(const grpc::ClientContext& context, grpc::Status status) const;
 
@@ -68,6 +83,7 @@ private:
     std::unique_ptr<ManagerClient> stub_;
     CallTimeout timeout_;
     bool waitedForChannel_ = false;
+    grpc::Status refusal_;  // not OK: an unreachable connection
 };
 
 // The connection to target (no network traffic yet: the channel connects on
@@ -77,8 +93,8 @@ util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& tar
                                                           std::ostream& out);
 
 // The connection the commands use: managerAddress() with callTimeout(). A
-// bad timeout is refused before anything else; creating the channel is tried
-// three times, each failure printed to out.
+// bad timeout or address is refused before anything else; creating the
+// channel is tried three times, each failure printed to out.
 util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out);
 
 // Attaches the "authorization" pair: the token exactly as stored. gRPC

@@ -133,8 +133,11 @@ cli::CompletionFunc completeAdminUsernames(App& app) {
 }
 
 util::Result<std::unique_ptr<ManagerConnection>> newCompletionConnection() {
+    // A refused address is not reported either: completion offers no values.
+    auto address = managerAddress();
+    if (!address.ok()) return ManagerConnection::unreachable(address.error().message());
     std::ostringstream discarded;  // a "grpc init error" line is no candidate
-    return initConn(managerAddress(), kCompletionDeadline, discarded);
+    return initConn(*address, kCompletionDeadline, discarded);
 }
 
 }  // namespace kova

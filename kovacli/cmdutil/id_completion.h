@@ -32,7 +32,7 @@ cli::CompletionFunc completeAdminUsernames(App& app);
 
 // The Manager connection for a completion request: one quiet attempt, and a
 // one-second bound on each call, since the shell waits on it and shows
-// whatever it prints.
+// whatever it prints. An address the commands would refuse reaches nothing.
 util::Result<std::unique_ptr<ManagerConnection>> newCompletionConnection();
 
 }  // namespace kova

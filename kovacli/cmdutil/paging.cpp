@@ -9,7 +9,18 @@ namespace kova {
 void addPageFlags(cli::Command& cmd, PageFlags& flags, const PageFlagUsage& usage) {
     cmd.flags().uint64Var(&flags.page, "page", "", 1, std::string(usage.page));
     cmd.flags().uint64Var(&flags.pageSize, "page-size", "", 50, std::string(usage.pageSize));
-    cmd.addPreRun([&flags](cli::Command&, const cli::Args&) { return checkPageFlags(flags); });
+    cmd.flags().boolVar(&flags.all, "all", "", false, std::string(usage.all));
+    cmd.addPreRun([&flags](cli::Command& self, const cli::Args&) {
+        if (util::Status refused = applyAllFlag(flags, self.flags()); !refused.ok()) return refused;
+        return checkPageFlags(flags);
+    });
+}
+
+util::Status applyAllFlag(PageFlags& flags, const cli::FlagSet& given) {
+    if (!flags.all) return {};
+    if (given.changed("page")) return util::Error("--all and --page cannot be used together");
+    if (!given.changed("page-size")) flags.pageSize = kAllPageSize;
+    return {};
 }
 
 util::Status checkPageFlags(const PageFlags& flags) {
@@ -39,6 +50,22 @@ util::Result<uint64_t> checkPageRange(const PageFlags& flags, uint64_t total, co
 
 void printPageLine(std::ostream& out, uint64_t page, uint64_t pages, uint64_t pageSize) {
     fmt::print(out, "\nPage {} of {} (Page Size: {})\n", page, pages, pageSize);
+}
+
+PageWalk::PageWalk(uint64_t total, uint64_t pageSize, std::ostream& progressOut, bool progressOn)
+    : total_(total),
+      pageSize_(pageSize),
+      lastPage_(pageCount(total, pageSize)),
+      progress_(progressOut, progressOn) {}
+
+bool PageWalk::next(uint64_t pageItems) {
+    collected_ += pageItems;
+    // The page count is implied by the other two rules; it stays as a plain
+    // cap on the calls.
+    if (collected_ >= total_ || pageItems < pageSize_ || page_ >= lastPage_) return false;
+    ++page_;
+    progress_.show(fmt::format("fetched {} of {}", collected_, total_));
+    return true;
 }
 
 }  // namespace kova

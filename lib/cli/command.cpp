@@ -1,5 +1,5 @@
 // The command tree, the walk from the root to the command a line names, and
-// dispatch: help, pre-run check, required flags, run step.
+// dispatch: help, positional words, pre-run check, required flags, run step.
 #include <algorithm>
 #include <cctype>
 #include <ostream>
@@ -196,6 +196,7 @@ void addBuiltins(Command& root, std::ostream& out) {
         "Help provides help for any command in the application.\nSimply type " + program +
             " help [path to command] for full details.");
     help.run = [&root, &out](Command&, const Args& topic) { return printHelpTopic(root, topic, out); };
+    help.takesArgs = true;
 
     Command& completion = ensureChild(
         root, detail::kCompletionCmd, "Generate the autocompletion script for the specified shell",
@@ -223,6 +224,7 @@ void addBuiltins(Command& root, std::ostream& out) {
 
     Command& complete = ensureChild(root, detail::kCompleteCmd, "Request shell completion choices", "");
     complete.hidden = true;
+    complete.takesArgs = true;
     complete.run = [&root, &out](Command&, const Args& words) {
         detail::printCompletions(root, words, out);
         return util::Status();
@@ -250,6 +252,8 @@ util::Status execute(Command& root, const Args& args, std::ostream& out) {
         detail::printHelp(cmd, out);
         return {};
     }
+    // A dropped word would run a different command than the one typed.
+    if (!cmd.takesArgs && !positional->empty()) return unknownCommand(cmd, positional->front());
     for (const RunFunc& check : detail::CommandAccess::preRuns(cmd)) {
         if (util::Status status = check(cmd, *positional); !status.ok()) return status;
     }

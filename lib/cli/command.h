@@ -103,6 +103,9 @@ public:
     std::string shortText;  // one line in the parent's list
     std::string longText;   // top of the command's own help
     bool hidden = false;    // left out of help and completion lists
+    // Whether the run step takes positional words. Without, a word left over
+    // is refused like an unknown command instead of being silently dropped.
+    bool takesArgs = false;
     RunFunc run;            // empty for the root and groups: they print help
 
     // Adds a local validation step. The steps run in the order added, after
@@ -138,8 +141,8 @@ private:
 // Adds the help and completion commands to the root (the names "help",
 // "completion" and "__complete" are the framework's) and a -h/--help flag to
 // every command, walks args to a command, parses its flags and runs it:
-// help, pre-run check, required-flag check, run step. Help and completion
-// output go to out. Errors are returned, never printed.
+// help, positional-word check, pre-run check, required-flag check, run step.
+// Help and completion output go to out. Errors are returned, never printed.
 util::Status execute(Command& root, const Args& args, std::ostream& out);
 
 // True when args (the words after the program's name) are a shell asking

@@ -30,4 +30,18 @@ int terminalColumns(int fd) {
     return kDefaultColumns;
 }
 
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+void ProgressLine::show(std::string_view text) {
+    if (!on_) return;
+    out_ << '\r' << text << "\x1b[K" << std::flush;
+    shown_ = true;
+}
+
+void ProgressLine::clear() {
+    if (!shown_) return;
+    out_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+}
+
 }  // namespace util

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "text/bars.h"
@@ -43,8 +44,11 @@ void printBarTable(std::ostream& out, TableStyle style, const std::function<void
     const std::size_t firstRow = lines.size() - rows.size();
     const std::size_t rowWidth = rows.empty() ? 0 : text::displayWidth(lines[firstRow]);
     const int width = roomLeft(columns, rowWidth);
+    // A value that is no finite number gets no bar and leaves the scale to the others.
     double max = 0;
-    for (const BarRow& row : rows) max = std::max(max, row.value);
+    for (const BarRow& row : rows) {
+        if (std::isfinite(row.value)) max = std::max(max, row.value);
+    }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i < firstRow) {
             out << lines[i] << '\n';

@@ -28,7 +28,8 @@ struct BarRow {
 
 // The table in style (header lines from writeHeader, if any), each row
 // followed by its bar; the widest bar takes what the rows leave of columns,
-// at least kMinChartWidth.
+// at least kMinChartWidth. A value that is no finite number gets no bar and
+// does not count towards the scale.
 void printBarTable(std::ostream& out, TableStyle style, const std::function<void(Table&)>& writeHeader,
                    const std::vector<BarRow>& rows, int columns);
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "client/call.h"
 #include "client/errors.h"
 #include "cmdutil/split.h"
+#include "cmdutil/when_flag.h"
 #include "text/utf8.h"
 
 namespace kova {
@@ -48,6 +50,51 @@ std::optional<std::string_view> firstUnknownWord(std::string_view text,
 
 bool explicitTimesWithoutSelfDefine(const TimeSpanFlags& flags) {
     return flags.startTime != 0 && flags.endTime != 0 && flags.timespan != "selfDefine";
+}
+
+// The times a span carries: 13-digit millisecond timestamps.
+constexpr int64_t kEarliestSpanMillis = 1'000'000'000'000;  // 2001-09-09 01:46:40 UTC
+constexpr int64_t kLatestSpanMillis = 9'999'999'999'999;    // 2286-11-20 17:46:39.999 UTC
+
+constexpr util::WhenForms kSpanForms{.durations = util::WhenDirection::back, .milliseconds = true};
+
+// A --since or --until moment as a span time.
+util::Result<int64_t> spanMillis(std::string_view flag, const std::string& value, util::WhenTime now) {
+    auto when = parseWhenFlag(flag, value, kSpanForms, now);
+    if (!when.ok()) return when.error();
+    const int64_t millis = when->time_since_epoch().count();
+    if (millis < kEarliestSpanMillis || millis > kLatestSpanMillis) {
+        return invalidFlagValue(flag, value, "the time must lie between 2001-09-09 and 2286-11-20");
+    }
+    return millis;
+}
+
+// --since and --until as typed.
+struct SinceUntil {
+    std::string since;
+    std::string until;
+};
+
+// --since and --until as a self-defined span; --since alone runs until now.
+util::Status applySinceUntil(const cli::FlagSet& given, const SinceUntil& typed, TimeSpanFlags& flags) {
+    const bool since = given.changed("since");
+    const bool until = given.changed("until");
+    if (!since && !until) return {};
+    const std::string_view flag = since ? "since" : "until";
+    for (const char* other : {"timespan", "start-time", "end-time"}) {
+        if (given.changed(other)) return combinedFlagsError(flag, other);
+    }
+    if (!since) return util::Error("--until needs --since: a span needs its start");
+    const util::WhenTime now = util::whenNow();
+    auto start = spanMillis("since", typed.since, now);
+    if (!start.ok()) return start.error();
+    auto end =
+        until ? spanMillis("until", typed.until, now) : util::Result<int64_t>(now.time_since_epoch().count());
+    if (!end.ok()) return end.error();
+    flags.timespan = "selfDefine";
+    flags.startTime = *start;
+    flags.endTime = *end;
+    return {};
 }
 
 void printExplicitTimesNotice(std::ostream& out) {
@@ -111,6 +158,23 @@ void addTimeSpanFlags(cli::Command& cmd, TimeSpanFlags& flags, std::string_view 
                          "End time in 13-digit unix timestamp (milliseconds), e.g., 1761897787000");
 }
 
+void addSinceUntilFlags(cli::Command& cmd, TimeSpanFlags& flags) {
+    // The texts matter only to the pre-run step, which keeps them.
+    auto typed = std::make_shared<SinceUntil>();
+    cmd.flags().stringVar(
+        &typed->since, "since", "", "",
+        "Start of the span, instead of -t, -s and -e: a duration back from now (90s, 30m, 2h, "
+        "7d, 2w, 1d12h), a date (2026-12-01, local midnight), a local date and time "
+        "(2026-12-01 08:30, 2026-12-01T08:30:15), an RFC 3339 time (2026-12-01T08:30:00Z, "
+        "2026-12-01T08:30:00+02:00) or a 13-digit millisecond timestamp. Local means the "
+        "local time zone (TZ)");
+    cmd.flags().stringVar(&typed->until, "until", "", "",
+                          "End of the span that --since starts, in the same forms (default: now)");
+    cmd.addPreRun([typed, &flags](cli::Command& self, const cli::Args&) {
+        return applySinceUntil(self.flags(), *typed, flags);
+    });
+}
+
 void addFilterListFlags(cli::Command& cmd, FilterListFlags& flags) {
     cmd.flags().stringVar(&flags.userTypes, "user-type", "", "all",
                           "filter user type, choose from 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
@@ -129,6 +193,7 @@ void addLogFilterFlags(cli::Command& cmd, LogFilterFlags& flags) {
     cmd.flags().stringVar(&flags.virtualIP, "virtual-ip", "", "", "filter by virtual IP");
     addFilterListFlags(cmd, flags.lists);
     addTimeSpanFlags(cmd, flags.span);
+    addSinceUntilFlags(cmd, flags.span);
 }
 
 util::Status checkTimeSpan(const TimeSpanFlags& flags) {

@@ -47,9 +47,15 @@ inline constexpr std::string_view kUsernameUsage = "filter username";
 
 // --timespan/-t, --start-time/-s and --end-time/-e.
 void addTimeSpanFlags(cli::Command& cmd, TimeSpanFlags& flags, std::string_view timespanUsage = kTimespanUsage);
+// --since and --until, the span as moments people write, and a pre-run step
+// that turns them into a self-defined span, so that the span checks and the
+// template merge treat it as given times. Call after addTimeSpanFlags and
+// before adding the command's own checks.
+void addSinceUntilFlags(cli::Command& cmd, TimeSpanFlags& flags);
 // --user-type, --event-type and --risk-level.
 void addFilterListFlags(cli::Command& cmd, FilterListFlags& flags);
-// --template-id/-i, --username, --device, --virtual-ip, the lists and the span.
+// --template-id/-i, --username, --device, --virtual-ip, the lists and the
+// span, --since and --until included.
 void addLogFilterFlags(cli::Command& cmd, LogFilterFlags& flags);
 
 // The time-span word, then, for "selfDefine", both times of 13 characters

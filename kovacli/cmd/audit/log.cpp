@@ -1,5 +1,6 @@
-// kovacli audit log: one page of audit entries, each as a block of labelled
-// lines, filtered by flags or by a saved template.
+// kovacli audit log: a page of audit entries (or all of them), each as a
+// block of labelled lines (every field on one line), filtered by flags or by
+// a saved template.
 #include <fmt/ostream.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
-#include "text/escape.h"
 
 namespace kova {
 namespace {
@@ -33,8 +33,9 @@ void printEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
                  joinList(entry.risk_levels()));
     printEscaped(out, "OPERATION RESULT: {}\n", entry.operation_result());
     printEscaped(out, "OVERVIEW: {}\n", entry.overview());
-    // The detail is free text that may span lines; its line feeds stay.
-    fmt::print(out, "DETAIL: {}\n", text::escapeControls(entry.detail(), text::EscapeMode::block));
+    // The detail too stays on its line: outsiders can put text into it, and
+    // a line feed of theirs would start a forged entry.
+    printEscaped(out, "DETAIL: {}\n", entry.detail());
     printEscaped(out, "LOG TIME: {}\n", formatLogTime(entry.log_time()));
 }
 
@@ -43,10 +44,11 @@ util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
     if (!tokens.ok()) return tokens.error();
     auto request = buildLogRequest(app, tokens->accessToken, flags.filters, TemplateListError::described);
     if (!request.ok()) return request.error();
-    request->set_page(flags.paging.page);
-    request->set_page_size(flags.paging.pageSize);
-    auto reply = callWithToken(app, tokens->accessToken, &ManagerClient::AuditListLogs, *request,
-                               "failed to get audit log details");
+    const auto callPage = [&](const pb::Audit::Log::ListRequest& pageRequest) {
+        return callWithToken(app, tokens->accessToken, &ManagerClient::AuditListLogs, pageRequest,
+                             "failed to get audit log details");
+    };
+    auto reply = fetchPages(flags.paging, std::move(*request), callPage, &pb::Audit::Log::List::mutable_logs);
     if (!reply.ok()) return reply.error();
 
     // A Manager that sends more entries than its total is believed on the entries.
@@ -58,6 +60,8 @@ util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
     fmt::print(app.out, "\nTotal Logs: {} (Showing: {})\n\n", displayTotal, reply->logs_size());
     if (reply->logs().empty()) fmt::print(app.out, "No logs available under current filter.\n");
     for (const auto& entry : reply->logs()) printEntry(app.out, entry);
+    // Every page (--all) is one listing: no page line.
+    if (flags.paging.all) return {};
     const uint64_t currentPage = reply->page() != 0 ? reply->page() : flags.paging.page;
     printPageLine(app.out, currentPage, *pages, flags.paging.pageSize);
     return {};
@@ -76,7 +80,11 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
     addJsonFlag(*cmd, flags->json, "print the Manager's reply (the page of log entries) as JSON");
-    addPageFlags(*cmd, flags->paging, {.page = "page number", .pageSize = "logs per page"});
+    addPageFlags(*cmd, flags->paging,
+                 {.page = "page number",
+                  .pageSize = "logs per page",
+                  .all = "fetch every page and print all their logs (pages of --page-size, default 500; "
+                         "as JSON, page 1's reply holding every log)"});
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
         return checkLogFilters(noticeOut(app, flags->json), flags->filters);
     });

@@ -21,8 +21,8 @@ util::Status runAuditRiskLevelDistribution(App& app, const pb::Audit::TimeRange&
     const auto [high, medium, low, normal] =
         adjustPercentages(riskLevelShare(reply->high()), riskLevelShare(reply->medium()), riskLevelShare(reply->low()), riskLevelShare(reply->normal()));
     fmt::print(app.out, "\nRisk Level Distribution Percentages:\n");
-    fmt::print(app.out, "HIGH: {:.2f}%    MEDIUM: {:.2f}%    LOW: {:.2f}%    NORMAL: {:.2f}%\n", high, medium, low,
-               normal);
+    fmt::print(app.out, "HIGH: {}    MEDIUM: {}    LOW: {}    NORMAL: {}\n", percent(high), percent(medium),
+               percent(low), percent(normal));
     if (layout == StatisticsLayout::chart) {
         printShareBars(app.out, {{"HIGH", percent(high), high},
                                  {"MEDIUM", percent(medium), medium},

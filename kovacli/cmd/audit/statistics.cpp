@@ -63,6 +63,7 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
     auto cmd = std::make_unique<cli::Command>(std::string(texts.use), std::string(texts.shortText),
                                               fmt::format("{}{}", texts.longHead, kLongTail));
     addTimeSpanFlags(*cmd, flags->span);
+    addSinceUntilFlags(*cmd, flags->span);
     addJsonFlag(*cmd, flags->json);
     if (texts.charts) {
         cmd->flags().boolVar(&flags->chart, "chart", "", false,
@@ -81,7 +82,10 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
     return cmd;
 }
 
-std::string percent(double value) { return fmt::format("{:.2f}%", value); }
+std::string percent(double value) {
+    // A Manager can send NaN or Infinity for a share; no figure is made of it.
+    return std::isfinite(value) ? fmt::format("{:.2f}%", value) : "n/a";
+}
 
 void printTrends(std::ostream& out, const pb::Audit::Trends& trends, std::string_view allTitle,
                  std::string_view alarmTitle, StatisticsLayout layout) {

@@ -30,12 +30,12 @@ struct StatisticsTexts {
     bool charts = false;        // offers --chart
 };
 
-// A command with --timespan, --start-time, --end-time, --json and, when it
-// charts, --chart (refused with --json), the time-span check with its
-// notice, and run called with the time range the flags make.
+// A command with --timespan, --start-time, --end-time, --since, --until,
+// --json and, when it charts, --chart (refused with --json), the time-span
+// check with its notice, and run called with the time range the flags make.
 std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& texts, StatisticsRun run);
 
-// "12.50%": a percentage with two decimals.
+// "12.50%": a percentage with two decimals; "n/a" for NaN or an infinity.
 std::string percent(double value);
 
 // The "all" then the "alarm" trend, each under its title as a DATE/VALUE

@@ -2,6 +2,8 @@
 // normalised by the sum of the shares received.
 #include <fmt/ostream.h>
 
+#include <cmath>
+
 #include "cmd/audit/audit.h"
 #include "cmd/audit/chart.h"
 #include "cmd/audit/statistics.h"
@@ -18,9 +20,10 @@ void printUserSection(std::ostream& out, std::string_view title, const UserDistr
                       StatisticsLayout layout) {
     fmt::print(out, "{}", title);
     // The sum is taken in single precision, in this order, like the shares.
+    // A share that is not a number leaves the sum, and so every part, unknown.
     const float sum = d.service_admin() + d.network_admin() + d.regular_user() + d.short_term_user() + d.system();
     auto part = [sum](float value) {
-        return sum > 0 ? static_cast<double>(value) / static_cast<double>(sum) * 100 : 0.0;
+        return sum > 0 || std::isnan(sum) ? static_cast<double>(value) / static_cast<double>(sum) * 100 : 0.0;
     };
     const double networkAdmin = part(d.network_admin());
     const double serviceAdmin = part(d.service_admin());

@@ -17,7 +17,10 @@ util::Status runAuthRefreshToken(App& app) {
     pb::Auth::Tokens request;
     request.set_access_token(stored->accessToken);
     request.set_refresh_token(stored->refreshToken);
-    auto fresh = callBare(app, &ManagerClient::AuthRefreshToken, request, "failed to refresh token");
+    // The Manager may retire the stored pair once it has answered: the new
+    // one is waited for, however long that takes.
+    auto fresh =
+        callBare(app, &ManagerClient::AuthRefreshToken, request, "failed to refresh token", Deadline::exempt);
     if (!fresh.ok()) return fresh.error();
     if (auto saved = saveTokens(app, *fresh); !saved.ok()) return saved;
     fmt::print(app.out, "Successfully refreshed tokens\n");

@@ -21,8 +21,7 @@ util::Status runDeviceRename(App& app, const DeviceRenameFlags& flags) {
     request.set_new_device_name(flags.newName);
     auto reply = callAuthorized(app, &ManagerClient::DeviceRename, request, "failed to rename device");
     if (!reply.ok()) return reply.error();
-    // Without a line break, unlike the unbind message: the output has always read so.
-    fmt::print(app.out, "Device renamed successfully");
+    fmt::print(app.out, "Device renamed successfully\n");
     return {};
 }
 

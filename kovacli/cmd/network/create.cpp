@@ -1,5 +1,6 @@
-// kovacli network create: checks the flags, lets the administrator pick one
-// of the Manager's encryption algorithms, then creates the network.
+// kovacli network create: checks the flags, takes one of the Manager's
+// encryption algorithms from --encryption-algo or the administrator's
+// choice at a prompt, then creates the network.
 #include <fmt/ostream.h>
 
 #include <algorithm>
@@ -8,10 +9,10 @@
 #include <optional>
 
 #include "client/call.h"
-#include "cmdutil/escaped_print.h"
-#include "cmdutil/id_completion.h"
 #include "cmd/network/network.h"
 #include "cmd/network/rules.h"
+#include "cmdutil/escaped_print.h"
+#include "cmdutil/id_completion.h"
 #include "cmdutil/prompt.h"
 #include "cmdutil/split.h"
 #include "text/utf8.h"
@@ -26,6 +27,8 @@ struct NetworkCreateFlags {
     std::string domains;
     bool obfuscation = false;
     std::string networkGroupId;
+    std::string encryptionAlgo;
+    bool algorithmGiven = false;  // --encryption-algo, even empty: no prompt
 };
 
 util::Status checkCreateNetwork(App& app, const NetworkCreateFlags& flags) {
@@ -87,6 +90,19 @@ util::Result<std::string> chooseAlgorithm(App& app, const std::vector<std::strin
     }
 }
 
+// The algorithm named by --encryption-algo in the Manager's spelling, or
+// the one chosen at the prompt.
+util::Result<std::string> pickAlgorithm(App& app, const NetworkCreateFlags& flags,
+                                        std::vector<std::string> names) {
+    if (flags.algorithmGiven) {
+        const std::string* found = findOfferedAlgorithm(flags.encryptionAlgo, names);
+        if (!found) return unknownAlgorithmError(flags.encryptionAlgo, names);
+        return *found;
+    }
+    std::ranges::sort(names);  // by byte value: "SM4" before "chacha20-poly1305"
+    return chooseAlgorithm(app, names);
+}
+
 util::Status runNetworkCreate(App& app, const NetworkCreateFlags& flags) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return tokens.error();
@@ -94,10 +110,9 @@ util::Status runNetworkCreate(App& app, const NetworkCreateFlags& flags) {
                                  pb::Empty(), "error getting encryption methods");
     if (!offered.ok()) return offered.error();
     std::vector<std::string> names(offered->algorithm().begin(), offered->algorithm().end());
-    std::ranges::sort(names);  // by byte value: "SM4" before "chacha20-poly1305"
     if (names.empty()) return util::Error("no encryption methods found! Please contact server admin");
 
-    auto algorithm = chooseAlgorithm(app, names);
+    auto algorithm = pickAlgorithm(app, flags, std::move(names));
     if (!algorithm.ok()) return algorithm.error();
     if (*algorithm == "SM4" && flags.obfuscation) return util::Error(kSM4WithObfuscation);
 
@@ -138,10 +153,17 @@ std::unique_ptr<cli::Command> newNetworkCreateCmd(App& app) {
     cmd->flags().stringVar(&flags->networkGroupId, "network-group-id", "", "",
                            "Network group ID to assign this network to");
     cmd->registerFlagCompletion("network-group-id", completeNetworkGroupIds(app));
+    cmd->flags().stringVar(&flags->encryptionAlgo, "encryption-algo", "", "",
+                           "Encryption algorithm, one of 'kovacli list-encryption' (any case); without it, "
+                           "the command asks");
     cmd->flags().markRequired("name");
     cmd->flags().markRequired("serving-network");
-    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) { return checkCreateNetwork(app, *flags); });
-    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkCreate(app, *flags); };
+    cmd->addPreRun(
+        [&app, flags](cli::Command&, const cli::Args&) { return checkCreateNetwork(app, *flags); });
+    cmd->run = [&app, flags](cli::Command& self, const cli::Args&) {
+        flags->algorithmGiven = self.flags().changed("encryption-algo");
+        return runNetworkCreate(app, *flags);
+    };
     return cmd;
 }
 

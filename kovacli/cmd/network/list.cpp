@@ -1,4 +1,4 @@
-// kovacli network list: one page of networks as a table.
+// kovacli network list: a page of networks (or all of them) as a table.
 #include <fmt/ostream.h>
 
 #include "client/call.h"
@@ -30,8 +30,9 @@ util::Status runNetworkList(App& app, const NetworkListFlags& flags) {
     pb::Network::ListRequest request;
     request.set_filter_name(flags.filter);
     for (auto& group : splitFilterEmpty(flags.networkGroup, ',')) request.add_network_groups(group);
-    auto page = fetchPage(app, flags.paging, request, &ManagerClient::NetworkList,
-                          "failed to get network list", {.noneFound = "", .totalLabel = "Total networks"});
+    auto page =
+        fetchListing(app, flags.paging, request, &ManagerClient::NetworkList, "failed to get network list",
+                     {.noneFound = "", .totalLabel = "Total networks"}, &pb::Network::List::mutable_networks);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
     if (flags.json) return printJson(app, reply);

@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
+
 #include "client/call.h"
 #include "cmdutil/split.h"
 #include "text/utf8.h"
@@ -101,7 +103,9 @@ util::Status checkNetworkGroupExists(App& app, const std::string& groupId) {
     return missingGroup(groupId, *groups);
 }
 
-bool isOfferedAlgorithm(std::string_view value, const std::vector<std::string>& names) {
+const std::string* findOfferedAlgorithm(std::string_view value, const std::vector<std::string>& names) {
+    // A Manager may offer two spellings of one name ("sm4" and "SM4").
+    if (auto exact = std::ranges::find(names, value); exact != names.end()) return &*exact;
     RE2::Options options;
     options.set_case_sensitive(false);
     options.set_log_errors(false);
@@ -109,9 +113,14 @@ bool isOfferedAlgorithm(std::string_view value, const std::vector<std::string>& 
         // RE2 folds case by Unicode simple case folding; the quoted name
         // matches itself and nothing else.
         const RE2 sameName(RE2::QuoteMeta(name), options);
-        if (sameName.ok() ? RE2::FullMatch(value, sameName) : value == name) return true;
+        if (sameName.ok() ? RE2::FullMatch(value, sameName) : value == name) return &name;
     }
-    return false;
+    return nullptr;
+}
+
+util::Error unknownAlgorithmError(std::string_view value, const std::vector<std::string>& names) {
+    return util::errorf("invalid encryption algorithm '{}'. Available options: {}", value,
+                        fmt::join(names, ", "));
 }
 
 }  // namespace kova

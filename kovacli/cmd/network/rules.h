@@ -31,8 +31,12 @@ util::Status checkDomains(std::string_view list);
 // one has exactly this ID.
 util::Status checkNetworkGroupExists(App& app, const std::string& groupId);
 
-// Whether value names one of the algorithms, ignoring case the way Unicode
-// simple case folding does ("sm4" and "SM4" are one algorithm).
-bool isOfferedAlgorithm(std::string_view value, const std::vector<std::string>& names);
+// The algorithm of names that value names, ignoring case the way Unicode
+// simple case folding does ("sm4" and "SM4" are one algorithm), in the
+// Manager's own spelling; nullptr when none.
+const std::string* findOfferedAlgorithm(std::string_view value, const std::vector<std::string>& names);
+
+// The refusal of an algorithm the Manager does not offer, listing names.
+util::Error unknownAlgorithmError(std::string_view value, const std::vector<std::string>& names);
 
 }  // namespace kova

@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "client/call.h"
-#include "cmdutil/id_completion.h"
 #include "cmd/network/network.h"
 #include "cmd/network/rules.h"
+#include "cmdutil/id_completion.h"
 #include "cmdutil/split.h"
 
 namespace kova {
@@ -67,9 +67,8 @@ util::Status checkAlgorithmOffered(App& app, const std::string& algorithm) {
                                  pb::Empty(), "");
     if (!offered.ok() || offered->algorithm().empty()) return {};
     const std::vector<std::string> names(offered->algorithm().begin(), offered->algorithm().end());
-    if (isOfferedAlgorithm(algorithm, names)) return {};
-    return util::errorf("invalid encryption algorithm '{}'. Available options: {}", algorithm,
-                        fmt::join(names, ", "));
+    if (findOfferedAlgorithm(algorithm, names)) return {};
+    return unknownAlgorithmError(algorithm, names);
 }
 
 util::Status checkUpdateNetwork(App& app, const NetworkUpdateFlags& flags, const cli::FlagSet& given) {

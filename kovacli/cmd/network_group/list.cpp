@@ -1,4 +1,4 @@
-// kovacli network-group list: one page of groups with their members.
+// kovacli network-group list: a page of groups (or all of them) with their members.
 #include <fmt/ostream.h>
 
 #include "client/call.h"
@@ -33,9 +33,10 @@ util::Status runNetworkGroupList(App& app, const NetworkGroupListFlags& flags) {
     pb::NetworkGroup::ListRequest request;
     request.set_filter_name(flags.filter);
     for (auto& id : splitFilterEmpty(flags.networks, ',')) request.add_networks(id);
-    auto page = fetchPage(app, flags.paging, request, &ManagerClient::NetworkGroupList,
-                          "failed to get network group list",
-                          {.noneFound = "network groups", .totalLabel = "Total network groups"});
+    auto page = fetchListing(app, flags.paging, request, &ManagerClient::NetworkGroupList,
+                             "failed to get network group list",
+                             {.noneFound = "network groups", .totalLabel = "Total network groups"},
+                             &pb::NetworkGroup::List::mutable_network_groups);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
     if (flags.json) return printJson(app, reply);

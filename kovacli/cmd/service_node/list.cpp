@@ -1,4 +1,4 @@
-// kovacli service-node list: one page of nodes as a table.
+// kovacli service-node list: a page of nodes (or all of them) as a table.
 #include <fmt/ostream.h>
 
 #include "client/call.h"
@@ -38,9 +38,10 @@ util::Status runServiceNodeList(App& app, const ServiceNodeListFlags& flags) {
     request.set_filter_name(flags.filter);
     for (auto& status : splitFilterEmpty(flags.nodeStatus, ',')) request.add_node_status(status);
     for (auto& network : splitFilterEmpty(flags.joinedNetworks, ',')) request.add_joined_networks(network);
-    auto page = fetchPage(app, flags.paging, request, &ManagerClient::ServiceNodeList,
-                          "failed to get service node list",
-                          {.noneFound = "service nodes", .totalLabel = "Total service nodes"});
+    auto page = fetchListing(app, flags.paging, request, &ManagerClient::ServiceNodeList,
+                             "failed to get service node list",
+                             {.noneFound = "service nodes", .totalLabel = "Total service nodes"},
+                             &pb::ServiceNode::List::mutable_service_nodes);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
     if (flags.json) return printJson(app, reply);

@@ -33,8 +33,9 @@ util::Status runUserAdminList(App& app, const UserAdminListFlags& flags) {
         request.add_account_type(std::string(kNetworkAdmin));
         request.add_account_type(std::string(kServiceAdmin));
     }
-    auto page = fetchPage(app, flags.paging, request, &ManagerClient::AdminUserList,
-                          "failed to get admin list", {"admins", "Filtered admins"});
+    auto page =
+        fetchListing(app, flags.paging, request, &ManagerClient::AdminUserList, "failed to get admin list",
+                     {"admins", "Filtered admins"}, &pb::User::List::mutable_users);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
     if (flags.json) return printJson(app, reply);

@@ -21,24 +21,27 @@ struct UserCreateFlags {
     std::string userType;
     std::string groupName;
     int64_t expireTime = 0;
+    std::string expireAt;
     int32_t deviceLimit = 0;
     bool enforcedMfa = false;
 };
 
-util::Status checkExpireTime(int64_t expireTime) {
-    if (expireTime > kLatestExpireSeconds) {
+util::Status checkExpireTime(const cli::FlagSet& given, int64_t expireTime) {
+    // Only typed seconds can be milliseconds by mistake.
+    if (given.changed("expire") && expireTime > kLatestExpireSeconds) {
         return util::Error("invalid expire time format. Please use UNIX second (not millisecond)");
     }
     if (expiresInThePast(expireTime)) return pastExpireError();
     return {};
 }
 
-util::Status checkCreateUser(App& app, const UserCreateFlags& flags) {
+util::Status checkCreateUser(App& app, const cli::FlagSet& given, UserCreateFlags& flags) {
     if (auto st = validateUsername(flags.username, "username"); !st.ok()) return st;
     if (auto st = validatePassword(flags.password, "password"); !st.ok()) return st;
     if (flags.deviceLimit < 1 || flags.deviceLimit > 99) return util::Error("device limit must be between 1 and 99");
+    if (auto st = applyExpireAt(given, flags.expireAt, flags.expireTime); !st.ok()) return st;
     if (flags.expireTime != 0) {
-        if (auto st = checkExpireTime(flags.expireTime); !st.ok()) return st;
+        if (auto st = checkExpireTime(given, flags.expireTime); !st.ok()) return st;
         // The Manager keeps the expire time anyway; the notice only warns.
         if (flags.userType == kRegularUser) {
             fmt::print(app.out, "The chosen user type is `regular`, expire time will be ignored\n");
@@ -94,12 +97,15 @@ std::unique_ptr<cli::Command> newUserCreateCmd(App& app) {
     cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     f.stringVar(&flags->userType, "user-type", "t", std::string(kRegularUser), "User type (regularUser, shortTermUser)");
     f.int64Var(&flags->expireTime, "expire", "", 0, "Expiration date (in UNIX second)");
+    addExpireAtFlag(*cmd, flags->expireAt);
     f.int32Var(&flags->deviceLimit, "device-limit", "", 3, "Device limit");
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
     f.markRequired("password");
     readSecretsFromStdin(*cmd, app.in, {{"password", "password"}});
-    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) { return checkCreateUser(app, *flags); });
+    cmd->addPreRun([&app, flags](cli::Command& self, const cli::Args&) {
+        return checkCreateUser(app, self.flags(), *flags);
+    });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserCreate(app, *flags); };
     return cmd;
 }

@@ -31,18 +31,20 @@ struct UserCreateBatchFlags {
     std::string groupName;
     std::string accountType;
     int64_t expireTime = 0;
+    std::string expireAt;
     int32_t deviceLimit = 0;
     bool enforcedMfa = false;
 };
 
 using CreatedUsers = google::protobuf::RepeatedPtrField<pb::User::CreateResult::Info>;
 
-util::Status checkCreateBatch(const UserCreateBatchFlags& flags) {
+util::Status checkCreateBatch(const cli::FlagSet& given, UserCreateBatchFlags& flags) {
     if (auto st = validateUsername(flags.usernamePrefix, "username prefix"); !st.ok()) return st;
     if (!isRegularAccountType(flags.accountType)) {
         return util::errorf("invalid account type '{}'. Must be one of: 'regularUser', 'shortTermUser'",
                             flags.accountType);
     }
+    if (auto st = applyExpireAt(given, flags.expireAt, flags.expireTime); !st.ok()) return st;
     if (flags.expireTime != 0 && expiresInThePast(flags.expireTime)) return pastExpireError();
     if (flags.count <= 0) return util::Error("count must be greater than 0");
     return {};
@@ -163,7 +165,10 @@ util::Status runUserCreateBatch(App& app, const UserCreateBatchFlags& flags) {
     request.set_account_type(flags.accountType);
     request.set_device_limit(flags.deviceLimit);
     request.set_enforced_mfa(flags.enforcedMfa);
-    auto reply = callAuthorized(app, &ManagerClient::UserCreateInBatch, request, "batch creation failed");
+    // The Manager creates the users even when we stop waiting, and their
+    // passwords come back only in this reply.
+    auto reply = callAuthorized(app, &ManagerClient::UserCreateInBatch, request, "batch creation failed",
+                                Deadline::exempt);
     if (!reply.ok()) return reply.error();
     if (reply->users().empty()) {
         return util::Error("all users failed to create, please check the user group name if it exists");
@@ -193,11 +198,13 @@ std::unique_ptr<cli::Command> newUserCreateBatchCmd(App& app) {
     f.stringVar(&flags->accountType, "account-type", "t", std::string(kRegularUser),
                 "Account type (regularUser, shortTermUser)");
     f.int64Var(&flags->expireTime, "expire", "", 0, "Expiration date (in UNIX second)");
+    addExpireAtFlag(*cmd, flags->expireAt);
     f.int32Var(&flags->deviceLimit, "device-limit", "", 3, "Device limit");
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
     f.markRequired("count");
-    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkCreateBatch(*flags); });
+    cmd->addPreRun(
+        [flags](cli::Command& self, const cli::Args&) { return checkCreateBatch(self.flags(), *flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserCreateBatch(app, *flags); };
     return cmd;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "client/errors.h"
+#include "cmdutil/when_flag.h"
 #include "text/utf8.h"
 
 namespace kova {
@@ -29,6 +30,28 @@ util::Status validateUsername(std::string_view username, std::string_view subjec
 bool expiresInThePast(int64_t expireAt) { return expireAt < static_cast<int64_t>(std::time(nullptr)); }
 
 util::Error pastExpireError() { return util::Error("invalid expire time format. Please use UNIX second"); }
+
+void addExpireAtFlag(cli::Command& cmd, std::string& expireAt) {
+    cmd.flags().stringVar(
+        &expireAt, "expire-at", "", "",
+        "Expiration time, instead of --expire: a date (2026-12-01, local midnight), a local "
+        "date and time (2026-12-01 08:30, 2026-12-01T08:30:15), an RFC 3339 time "
+        "(2026-12-01T08:30:00Z, 2026-12-01T08:30:00+02:00) or a duration from now (90d, 12w, "
+        "1d12h). Local means the local time zone (TZ)");
+}
+
+util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireAt, int64_t& expireTime) {
+    if (!given.changed("expire-at")) return {};
+    if (given.changed("expire")) return combinedFlagsError("expire-at", "expire");
+    constexpr util::WhenForms kExpireForms{.durations = util::WhenDirection::forward};
+    auto when = parseWhenFlag("expire-at", expireAt, kExpireForms, util::whenNow());
+    if (!when.ok()) return when.error();
+    const int64_t seconds = std::chrono::floor<std::chrono::seconds>(*when).time_since_epoch().count();
+    // Checked here too: the epoch itself, 0, would pass for no expire time.
+    if (expiresInThePast(seconds)) return pastExpireError();
+    expireTime = seconds;
+    return {};
+}
 
 pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status) {
     pb::User::ListRequest request;

@@ -1,5 +1,6 @@
 // Rules and pieces shared by the user commands: the username rule, the
-// account-type words, the expire-time checks and the two user listings.
+// account-type words, the expire-time flag and checks and the two user
+// listings.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command.h"
 #include "client/call.h"
 #include "cmdutil/account_types.h"
 #include "cmdutil/paging.h"
@@ -38,7 +40,15 @@ bool expiresInThePast(int64_t expireAt);
 // expire time in the past.
 util::Error pastExpireError();
 
-// The request fields both user listings fill the same way (fetchPage sets
+// --expire-at, the expire time as a moment people write.
+void addExpireAtFlag(cli::Command& cmd, std::string& expireAt);
+
+// When --expire-at is given, puts its moment into expireTime as Unix
+// seconds; refuses it together with --expire, when it names no moment and
+// when the moment has passed (pastExpireError). Without it: nothing.
+util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireAt, int64_t& expireTime);
+
+// The request fields both user listings fill the same way (fetchListing sets
 // the page).
 pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status);
 

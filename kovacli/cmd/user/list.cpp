@@ -38,8 +38,9 @@ util::Status runUserList(App& app, const UserListFlags& flags) {
         request.add_account_type(std::string(kShortTermUser));
     }
     if (!flags.userGroupName.empty()) request.add_user_groups(flags.userGroupName);
-    auto page = fetchPage(app, flags.paging, request, &ManagerClient::RegularUserList,
-                          "failed to get user list", {"users", "Filtered users"});
+    auto page =
+        fetchListing(app, flags.paging, request, &ManagerClient::RegularUserList, "failed to get user list",
+                     {"users", "Filtered users"}, &pb::User::List::mutable_users);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
     if (flags.json) return printJson(app, reply);

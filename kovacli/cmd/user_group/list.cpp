@@ -32,8 +32,9 @@ util::Status runUserGroupList(App& app, const UserGroupListFlags& flags) {
     pb::UserGroup::ListRequest request;
     request.set_filter_name(flags.filter);
     for (auto& id : splitFilterEmpty(flags.networkGroupIDs, ',')) request.add_network_groups(std::move(id));
-    auto page = fetchPage(app, flags.paging, request, &ManagerClient::UserGroupList,
-                          "failed to get user group list", {"user groups", "Total user groups"});
+    auto page = fetchListing(app, flags.paging, request, &ManagerClient::UserGroupList,
+                             "failed to get user group list", {"user groups", "Total user groups"},
+                             &pb::UserGroup::List::mutable_user_groups);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
     if (flags.json) return printJson(app, reply);

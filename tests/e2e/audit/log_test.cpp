@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli_case.h"
@@ -71,6 +72,33 @@ TEST_F(AuditLogTest, PrintsEachEntryAsABlock) {
                                 "OVERVIEW: \nDETAIL: \nLOG TIME: 2025-10-23 13:36:27\n",
                             "1 of 1 (Page Size: 50)"),
              .calls = {{authCall("AuditListLogs", kDefaultRequest)}}});
+}
+
+// Anyone who reaches the Manager controls text it copies into an entry (a
+// refused request's field, a device name): with its line feeds kept, it
+// would print a complete-looking entry of its own under the real one.
+TEST_F(AuditLogTest, EveryFieldStaysOnItsOneLine) {
+    const std::string forged =
+        "refused\nID: 8\nUSERNAME: kovaadmin | USER TYPE: networkAdmin\n"
+        "OPERATION: delete user | OBJECT: bob\nOPERATION RESULT: success\n\tLOG TIME: -";
+    const std::string shown =
+        R"(refused\x0aID: 8\x0aUSERNAME: kovaadmin | USER TYPE: networkAdmin\x0a)"
+        R"(OPERATION: delete user | OBJECT: bob\x0aOPERATION RESULT: success\x0a\x09LOG TIME: -)";
+    const nlohmann::json reply = {
+        {"total", "1"}, {"logs", {{{"id", "7"}, {"device", forged}, {"detail", forged}, {"log_time", "-"}}}}};
+    runCase({.args = {"audit", "log"},
+             .replies = {{"AuditListLogs", fake::Reply::ok(reply.dump())}},
+             .out = listing("1 (Showing: 1)",
+                            kRule + "ID: 7\nDEVICE: " + shown +
+                                " | VIRTUAL IP: \nUSERNAME:  | USER TYPE: \nOPERATION:  | OBJECT: \n"
+                                "EVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \nOVERVIEW: \nDETAIL: " +
+                                shown + "\nLOG TIME: -\n",
+                            "1 of 1 (Page Size: 50)")});
+    // For scripts, the Manager's text as it is.
+    const RunResult json = run(
+        {.args = {"audit", "log", "--json"}, .replies = {{"AuditListLogs", fake::Reply::ok(reply.dump())}}});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["logs"][0]["detail"], forged);
 }
 
 TEST_F(AuditLogTest, LogTimes) {
@@ -244,6 +272,65 @@ TEST_F(AuditLogTest, TemplateFiltersMergeWithFlags) {
     }
 }
 
+// A page of the entries named in ids, out of total.
+std::string logPage(int total, const std::vector<std::string>& ids) {
+    std::string entries;
+    for (const auto& id : ids) entries += (entries.empty() ? "" : ",") + entryJson(id);
+    return R"({"total":")" + std::to_string(total) + R"(","logs":[)" + entries + "]}";
+}
+
+TEST_F(AuditLogTest, AllPagesWithoutAPageLine) {
+    const auto logsCall = [](const std::string& filters, int page, int pageSize) {
+        return authCall("AuditListLogs", R"({"page":")" + std::to_string(page) + R"(","page_size":")" +
+                                             std::to_string(pageSize) + R"(",)" + filters + "}");
+    };
+    const std::string byFlags = R"("user_types":["all"],"event_types":["all"],"risk_levels":["all"],
+        "time_range":{"type":"threeDay"})";
+    const std::string byTemplate = R"("username":"tu","user_types":["networkAdmin"],
+        "event_types":["authentication","userManagement"],"risk_levels":["high"],
+        "time_range":{"type":"oneWeek","range":["1761197787000","1761897787000"]})";
+    runCases({
+        {"three pages",
+         {.args = {"audit", "log", "--all", "--page-size", "2"},
+          .replies = {{"AuditListLogs", fake::Reply::ok(logPage(5, {"a", "b"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(5, {"c", "d"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(5, {"e"}))}},
+          .out = "\nTotal Logs: 5 (Showing: 5)\n\n" + entryBlock("a") + entryBlock("b") + entryBlock("c") +
+                 entryBlock("d") + entryBlock("e"),
+          .calls = {{logsCall(byFlags, 1, 2), logsCall(byFlags, 2, 2), logsCall(byFlags, 3, 2)}}}},
+        {"a short page: the entries collected are shown",
+         {.args = {"audit", "log", "--all", "--page-size", "2"},
+          .replies = {{"AuditListLogs", fake::Reply::ok(logPage(6, {"a", "b"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(6, {"c"}))}},
+          .out = "\nTotal Logs: 6 (Showing: 3)\n\n" + entryBlock("a") + entryBlock("b") + entryBlock("c"),
+          .calls = {{logsCall(byFlags, 1, 2), logsCall(byFlags, 2, 2)}}}},
+        {"no logs, pages of 500",
+         {.args = {"audit", "log", "--all"},
+          .replies = {{"AuditListLogs", fake::Reply::ok()}},
+          .out = "\nTotal Logs: 0 (Showing: 0)\n\nNo logs available under current filter.\n",
+          .calls = {{logsCall(byFlags, 1, 500)}}}},
+        {"the template is read once",
+         {.args = {"audit", "log", "--all", "--page-size", "1", "-i", "T1"},
+          .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)},
+                      {"AuditListLogs", fake::Reply::ok(logPage(2, {"a"}))},
+                      {"AuditListLogs", fake::Reply::ok(logPage(2, {"b"}))}},
+          .out = "\nTotal Logs: 2 (Showing: 2)\n\n" + entryBlock("a") + entryBlock("b"),
+          .calls = {{authCall("AuditListTemplates"), logsCall(byTemplate, 1, 1),
+                     logsCall(byTemplate, 2, 1)}}}},
+        {"a failed page",
+         {.args = {"audit", "log", "--all", "--page-size", "2"},
+          .replies = {{"AuditListLogs", fake::Reply::ok(logPage(5, {"a", "b"}))},
+                      {"AuditListLogs",
+                       fake::Reply::error(grpc::StatusCode::INTERNAL, "desc = database busy")}},
+          .err = "failed to get audit log details: database busy",
+          .calls = {{logsCall(byFlags, 1, 2), logsCall(byFlags, 2, 2)}}}},
+        {"with --page",
+         {.args = {"audit", "log", "--page", "2", "--all"},
+          .err = "--all and --page cannot be used together",
+          .calls = {{}}}},
+    });
+}
+
 TEST_F(AuditLogTest, TemplateNoticeAndExplicitTimes) {
     runCase({.args = {"audit", "log", "-i", "T1", "-s", "1761000000000", "-e", "1761100000000"},
              .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)}, {"AuditListLogs", fake::Reply::ok()}},
@@ -299,6 +386,13 @@ TEST_F(AuditLogTest, ExportWritesTheFileAndOverwritesIt) {
              .replies = {{"AuditExportLogs", fake::Reply::ok(R"({"content":"AP8K"})")}},
              .out = "Successfully exported log to file: " + exportPath() + "\n"});
     EXPECT_EQ(exported(), std::string("\x00\xff\n", 3));
+
+    // The file gets the Manager's bytes as they are, line feeds and invisible
+    // characters included: "aGkKSUQ6IDgK4oCu" is "hi\nID: 8\n" and U+202E.
+    runCase({.args = {"audit", "export-log"},
+             .replies = {{"AuditExportLogs", fake::Reply::ok(R"({"content":"aGkKSUQ6IDgK4oCu"})")}},
+             .out = "Successfully exported log to file: " + exportPath() + "\n"});
+    EXPECT_EQ(exported(), "hi\nID: 8\n\u202e");
 
     runCase({.args = {"audit", "export-log"},
              .replies = {{"AuditExportLogs", fake::Reply::ok()}},

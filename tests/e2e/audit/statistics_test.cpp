@@ -12,6 +12,26 @@ const std::string kThreeDay = R"({"type":"threeDay"})";
 // text followed by spaces up to width characters (ASCII only).
 std::string cell(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
+// The event-distribution table's header, and its line of six shares: the
+// line ends in a tab, so its sixth share is padded too.
+const std::string kEventHeader =
+    "AUTHENTICATION  NETWORK MANAGEMENT  USER MANAGEMENT  SERVER MANAGEMENT  CONFIG MANAGEMENT  "
+    "SERVER ACCESS\n"
+    "--------------  ------------------  ---------------  -----------------  -----------------  "
+    "-------------\n";
+std::string eventShares(const std::vector<std::string>& v) {
+    return cell(v[0], 16) + cell(v[1], 20) + cell(v[2], 17) + cell(v[3], 19) + cell(v[4], 19) + v[5] + "  \n";
+}
+const std::string kEventZeros = eventShares({"0.00%", "0.00%", "0.00%", "0.00%", "0.00%", "0.00%"});
+
+// The user-distribution table's header, and its line of five shares and their total.
+const std::string kUserHeader =
+    "NETWORK ADMIN  SERVICE ADMIN  REGULAR USER  TEMP USER  SYSTEM  TOTAL\n"
+    "-------------  -------------  ------------  ---------  ------  -----\n";
+std::string userShares(const std::vector<std::string>& v) {
+    return cell(v[0], 15) + cell(v[1], 15) + cell(v[2], 14) + cell(v[3], 11) + cell(v[4], 8) + v[5] + "\n";
+}
+
 TEST_F(AuditStatisticsTest, EventNum) {
     runCase({.args = {"audit", "event-num"},
              .replies = {{"AuditGetEventCount", fake::Reply::ok(R"({"event_num":"1234","alarm_event_num":"56"})")}},
@@ -78,30 +98,22 @@ TEST_F(AuditStatisticsTest, TrendTables) {
 }
 
 TEST_F(AuditStatisticsTest, EventDistributionPrintsSharesAsReceived) {
-    const std::string header =
-        "AUTHENTICATION  NETWORK MANAGEMENT  USER MANAGEMENT  SERVER MANAGEMENT  CONFIG MANAGEMENT  SERVER ACCESS\n"
-        "--------------  ------------------  ---------------  -----------------  -----------------  -------------\n";
-    // The value line ends in a tab: its sixth value is padded too.
-    auto values = [](const std::vector<std::string>& v) {
-        return cell(v[0], 16) + cell(v[1], 20) + cell(v[2], 17) + cell(v[3], 19) + cell(v[4], 19) + v[5] + "  \n";
-    };
     const std::string half = R"({"authentication":0.5,"network_management":0.5,"user_management":0.5,
         "service_management":0.5,"config_management":0.5,"service_access":0.5})";
-    const auto fifties = values({"50.00%", "50.00%", "50.00%", "50.00%", "50.00%", "50.00%"});
-    const auto zeros = values({"0.00%", "0.00%", "0.00%", "0.00%", "0.00%", "0.00%"});
+    const auto fifties = eventShares({"50.00%", "50.00%", "50.00%", "50.00%", "50.00%", "50.00%"});
     runCase({.args = {"audit", "event-distribution"},
              .replies = {{"AuditGetEventDistribution", fake::Reply::ok(R"({"all":)" + half + R"(,"alarm":)" + half + "}")}},
-             .out = "\nAll Events Percentages: \n\n" + header + fifties + "\nAlarm Events Percentages: \n\n" + header +
-                    fifties,
+             .out = "\nAll Events Percentages: \n\n" + kEventHeader + fifties +
+                    "\nAlarm Events Percentages: \n\n" + kEventHeader + fifties,
              .calls = {{authCall("AuditGetEventDistribution", kThreeDay)}}});
     // Single-precision arithmetic: 0.01425 * 100 is 1.42 in float (1.43 in
     // double), 0.02045 * 100 is 2.05 (2.04). An absent part counts as zeros.
     runCase({.args = {"audit", "event-distribution"},
              .replies = {{"AuditGetEventDistribution", fake::Reply::ok(R"({"all":{"authentication":0.01425,
                  "network_management":0.02045,"user_management":0.25,"service_access":1}})")}},
-             .out = "\nAll Events Percentages: \n\n" + header +
-                    values({"1.42%", "2.05%", "25.00%", "0.00%", "0.00%", "100.00%"}) +
-                    "\nAlarm Events Percentages: \n\n" + header + zeros});
+             .out = "\nAll Events Percentages: \n\n" + kEventHeader +
+                    eventShares({"1.42%", "2.05%", "25.00%", "0.00%", "0.00%", "100.00%"}) +
+                    "\nAlarm Events Percentages: \n\n" + kEventHeader + kEventZeros});
 }
 
 TEST_F(AuditStatisticsTest, RiskLevelDistribution) {
@@ -130,26 +142,20 @@ TEST_F(AuditStatisticsTest, RiskLevelDistribution) {
 }
 
 TEST_F(AuditStatisticsTest, UserDistributionIsNormalisedBySum) {
-    const std::string header =
-        "NETWORK ADMIN  SERVICE ADMIN  REGULAR USER  TEMP USER  SYSTEM  TOTAL\n"
-        "-------------  -------------  ------------  ---------  ------  -----\n";
-    auto values = [](const std::vector<std::string>& v) {
-        return cell(v[0], 15) + cell(v[1], 15) + cell(v[2], 14) + cell(v[3], 11) + cell(v[4], 8) + v[5] + "\n";
-    };
-    const auto zeros = values({"0.00%", "0.00%", "0.00%", "0.00%", "0.00%", "0.00%"});
+    const auto zeros = userShares({"0.00%", "0.00%", "0.00%", "0.00%", "0.00%", "0.00%"});
     runCase({.args = {"audit", "user-distribution"},
              .replies = {{"AuditGetUserDistribution", fake::Reply::ok(R"({
                  "all":{"network_admin":2,"service_admin":1,"regular_user":1},
                  "alarm":{"network_admin":0,"system":0}})")}},
-             .out = "\nAll Event User Distribution Percentages: \n\n" + header +
-                    values({"50.00%", "25.00%", "25.00%", "0.00%", "0.00%", "100.00%"}) +
-                    "\nAlarm Event User Distribution Percentages: \n\n" + header + zeros,
+             .out = "\nAll Event User Distribution Percentages: \n\n" + kUserHeader +
+                    userShares({"50.00%", "25.00%", "25.00%", "0.00%", "0.00%", "100.00%"}) +
+                    "\nAlarm Event User Distribution Percentages: \n\n" + kUserHeader + zeros,
              .calls = {{authCall("AuditGetUserDistribution", kThreeDay)}}});
     runCase({.args = {"audit", "user-distribution"},
              .replies = {{"AuditGetUserDistribution", fake::Reply::ok(R"({"alarm":{"short_term_user":0.1,"system":0.3}})")}},
-             .out = "\nAll Event User Distribution Percentages: \n\n" + header + zeros +
-                    "\nAlarm Event User Distribution Percentages: \n\n" + header +
-                    values({"0.00%", "0.00%", "0.00%", "25.00%", "75.00%", "100.00%"})});
+             .out = "\nAll Event User Distribution Percentages: \n\n" + kUserHeader + zeros +
+                    "\nAlarm Event User Distribution Percentages: \n\n" + kUserHeader +
+                    userShares({"0.00%", "0.00%", "0.00%", "25.00%", "75.00%", "100.00%"})});
 }
 
 TEST_F(AuditStatisticsTest, TopUsersLargestFirstAndAllOfThem) {
@@ -214,6 +220,12 @@ std::string blocks(size_t n) {
     return out;
 }
 
+// The bars under an event distribution whose shares are all zero: none.
+const std::string kFlatEventBars =
+    "\n" + cell("AUTHENTICATION", 20) + "0.00%\n" + cell("NETWORK MANAGEMENT", 20) + "0.00%\n" +
+    cell("USER MANAGEMENT", 20) + "0.00%\n" + cell("SERVER MANAGEMENT", 20) + "0.00%\n" +
+    cell("CONFIG MANAGEMENT", 20) + "0.00%\n" + cell("SERVER ACCESS", 20) + "0.00%\n";
+
 TEST_F(AuditStatisticsTest, TrendChartsDrawBarsAndASparkline) {
     const std::string header = cell("DATE", 20) + "VALUE\n" + cell("----", 20) + "-----\n";
     // Rows of 40 columns leave 40 for the bars.
@@ -251,27 +263,74 @@ TEST_F(AuditStatisticsTest, TopUserChartFitsTheWidth) {
 }
 
 TEST_F(AuditStatisticsTest, DistributionChartsAddABarPerShare) {
-    const std::string table =
-        "AUTHENTICATION  NETWORK MANAGEMENT  USER MANAGEMENT  SERVER MANAGEMENT  CONFIG MANAGEMENT  SERVER ACCESS\n"
-        "--------------  ------------------  ---------------  -----------------  -----------------  -------------\n";
-    const std::string shares = cell("50.00%", 16) + cell("25.00%", 20) + cell("0.00%", 17) + cell("0.00%", 19) +
-                               cell("0.00%", 19) + "0.00%  \n";
-    const std::string zeros = cell("0.00%", 16) + cell("0.00%", 20) + cell("0.00%", 17) + cell("0.00%", 19) +
-                              cell("0.00%", 19) + "0.00%  \n";
+    const std::string shares = eventShares({"50.00%", "25.00%", "0.00%", "0.00%", "0.00%", "0.00%"});
     // Label and share take 28 columns of 80; the alarm shares are all zero.
     const std::string bars = "\n" + cell("AUTHENTICATION", 20) + cell("50.00%", 8) + blocks(52) + "\n" +
                              cell("NETWORK MANAGEMENT", 20) + cell("25.00%", 8) + blocks(26) + "\n" +
                              cell("USER MANAGEMENT", 20) + "0.00%\n" + cell("SERVER MANAGEMENT", 20) + "0.00%\n" +
                              cell("CONFIG MANAGEMENT", 20) + "0.00%\n" + cell("SERVER ACCESS", 20) + "0.00%\n";
-    const std::string flat = "\n" + cell("AUTHENTICATION", 20) + "0.00%\n" + cell("NETWORK MANAGEMENT", 20) +
-                             "0.00%\n" + cell("USER MANAGEMENT", 20) + "0.00%\n" + cell("SERVER MANAGEMENT", 20) +
-                             "0.00%\n" + cell("CONFIG MANAGEMENT", 20) + "0.00%\n" + cell("SERVER ACCESS", 20) +
-                             "0.00%\n";
     runCase({.args = {"audit", "event-distribution", "--chart"},
              .replies = {{"AuditGetEventDistribution",
                           fake::Reply::ok(R"({"all":{"authentication":0.5,"network_management":0.25}})")}},
-             .out = "\nAll Events Percentages: \n\n" + table + shares + bars + "\nAlarm Events Percentages: \n\n" +
-                    table + zeros + flat});
+             .out = "\nAll Events Percentages: \n\n" + kEventHeader + shares + bars +
+                    "\nAlarm Events Percentages: \n\n" + kEventHeader + kEventZeros + kFlatEventBars});
+}
+
+// The JSON mapping lets a Manager send "NaN" and "Infinity" for a share; no
+// figure is made of them.
+TEST_F(AuditStatisticsTest, SharesThatAreNoNumberPrintNa) {
+    // The bars leave out the shares that are no number and scale to the others.
+    const std::string bars = "\n" + cell("AUTHENTICATION", 20) + "n/a\n" + cell("NETWORK MANAGEMENT", 20) +
+                             cell("50.00%", 8) + blocks(52) + "\n" + cell("USER MANAGEMENT", 20) + "n/a\n" +
+                             cell("SERVER MANAGEMENT", 20) + "0.00%\n" + cell("CONFIG MANAGEMENT", 20) +
+                             "0.00%\n" + cell("SERVER ACCESS", 20) + "0.00%\n";
+    const std::string oddEvents =
+        R"({"all":{"authentication":"Infinity","network_management":0.5,"user_management":"NaN"}})";
+    runCases({
+        {"event distribution",
+         {.args = {"audit", "event-distribution"},
+          .replies = {{"AuditGetEventDistribution",
+                       fake::Reply::ok(R"({"alarm":{"authentication":"NaN","network_management":"Infinity",
+                           "user_management":"-Infinity","service_access":0.5}})")}},
+          .out = "\nAll Events Percentages: \n\n" + kEventHeader + kEventZeros +
+                 "\nAlarm Events Percentages: \n\n" + kEventHeader +
+                 eventShares({"n/a", "n/a", "n/a", "0.00%", "0.00%", "50.00%"})}},
+        {"event distribution chart",
+         {.args = {"audit", "event-distribution", "--chart"},
+          .replies = {{"AuditGetEventDistribution", fake::Reply::ok(oddEvents)}},
+          .out = "\nAll Events Percentages: \n\n" + kEventHeader +
+                 eventShares({"n/a", "50.00%", "n/a", "0.00%", "0.00%", "0.00%"}) + bars +
+                 "\nAlarm Events Percentages: \n\n" + kEventHeader + kEventZeros + kFlatEventBars}},
+        {"risk levels: not a number",
+         {.args = {"audit", "risk-level-distribution"},
+          .replies = {{"AuditGetRiskLevelDistribution",
+                       fake::Reply::ok(R"({"high":"NaN","medium":0.5,"low":0.5})")}},
+          .out = "\nRisk Level Distribution Percentages:\n"
+                 "HIGH: n/a    MEDIUM: 50.00%    LOW: 50.00%    NORMAL: 0.00%\n"}},
+        {"risk levels: infinite",
+         {.args = {"audit", "risk-level-distribution"},
+          .replies = {{"AuditGetRiskLevelDistribution",
+                       fake::Reply::ok(R"({"high":0.25,"normal":"Infinity"})")}},
+          .out = "\nRisk Level Distribution Percentages:\n"
+                 "HIGH: 25.00%    MEDIUM: 0.00%    LOW: 0.00%    NORMAL: n/a\n"}},
+        // An infinite share leaves the others at 0 of infinity; one that is
+        // no number leaves the sum, so every share, unknown.
+        {"user distribution",
+         {.args = {"audit", "user-distribution"},
+          .replies = {{"AuditGetUserDistribution",
+                       fake::Reply::ok(R"({"all":{"network_admin":"Infinity","service_admin":1},
+                           "alarm":{"regular_user":1,"system":"NaN"}})")}},
+          .out = "\nAll Event User Distribution Percentages: \n\n" + kUserHeader +
+                 userShares({"n/a", "0.00%", "0.00%", "0.00%", "0.00%", "n/a"}) +
+                 "\nAlarm Event User Distribution Percentages: \n\n" + kUserHeader +
+                 userShares({"n/a", "n/a", "n/a", "n/a", "n/a", "n/a"})}},
+    });
+    // The Manager's figures stay as they are for scripts.
+    runCase({.args = {"audit", "event-distribution", "--json"},
+             .replies = {{"AuditGetEventDistribution", fake::Reply::ok(oddEvents)}},
+             .out = R"({"all":{"authentication":"Infinity","network_management":0.5,"user_management":"NaN",)"
+                    R"("service_management":0,"config_management":0,"service_access":0},"alarm":null})"
+                    "\n"});
 }
 
 TEST_F(AuditStatisticsTest, ChartIsRefusedWithJsonAndAbsentFromEventNum) {

@@ -1,7 +1,8 @@
 // Control characters in text from outside the program never reach the
 // terminal raw: the Manager's names and texts, and names typed on the
 // command line, are shown with visible escapes in tables, info blocks, the
-// audit log, prompts, success lines and the error line.
+// audit log, prompts, success lines and the error line. So are the invisible
+// and bidirectional characters that would make one name look like another.
 #include <nlohmann/json.hpp>
 
 #include "cli_case.h"
@@ -136,7 +137,7 @@ TEST_F(ControlCharsTest, TableCellsKeepTheirColumnsAndRows) {
                     "Device list: \n Total: 2 \n"});
 }
 
-TEST_F(ControlCharsTest, AuditDetailKeepsItsLinesAndTabs) {
+TEST_F(ControlCharsTest, AuditFieldsKeepToTheirLines) {
     const Json entry = {{"id", "L1"},
                         {"username", kHostile},
                         {"object", "portal\r\n"},
@@ -151,8 +152,71 @@ TEST_F(ControlCharsTest, AuditDetailKeepsItsLinesAndTabs) {
                     R"(OPERATION:  | OBJECT: portal\x0d\x0a)"
                     "\nEVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \n"
                     R"(OVERVIEW: two\x0alines)"
-                    "\nDETAIL: first line\n\tsecond\\x0d" + kShown +
-                    "\nLOG TIME: -\n\nPage 1 of 1 (Page Size: 50)\n"});
+                    "\nDETAIL: first line\\x0a\\x09second\\x0d" +
+                    kShown + "\nLOG TIME: -\n\nPage 1 of 1 (Page Size: 50)\n"});
+}
+
+// A zero-width space hides in a name; a right-to-left override shows
+// "nimdaavok" as "kovaadmin". Shown escaped, they are measured escaped too,
+// so their columns stay aligned.
+const std::string kHidden = "kova\u200badmin";
+const std::string kHiddenShown = R"(kova\u200badmin)";
+const std::string kReversed = "\u202enimdaavok";
+const std::string kReversedShown = R"(\u202enimdaavok)";
+
+// text followed by spaces up to width columns (ASCII text only).
+std::string cell(const std::string& text, size_t width) {
+    return text + std::string(width - text.size(), ' ');
+}
+
+TEST_F(ControlCharsTest, InvisibleAndBidirectionalCharactersAreShownAndMeasuredEscaped) {
+    const fake::Reply topUsers = reply({{"alarms",
+                                         {{{"audit_name", "kovaadmin"}, {"value", 5}},
+                                          {{"audit_name", kHidden}, {"value", 4}},
+                                          {{"audit_name", kReversed}, {"value", 3}}}}});
+    const std::string topUserHeader = "\nTop 10 Users by Alerts: \n\n" + cell("USERNAME", 17) +
+                                      "EVENT NUM\n" + cell("--------", 17) + "----------\n";
+    const Json logEntry = {{"id", "L1"}, {"username", kHidden}, {"detail", "a\u2028b\u2029" + kReversed}};
+    runCases({
+        {"a table",
+         {.args = {"audit", "top-user"},
+          .replies = {{"AuditGetTopUsers", topUsers}},
+          .out = topUserHeader + cell("kovaadmin", 17) + "5\n" + cell(kHiddenShown, 17) + "4\n" +
+                 cell(kReversedShown, 17) + "3\n"}},
+        // Rows of 20 columns leave 10 of 30 for the bars.
+        {"a chart",
+         {.args = {"audit", "top-user", "--chart"},
+          .replies = {{"AuditGetTopUsers", topUsers}},
+          .env = {{"COLUMNS", "30"}},
+          .out = topUserHeader + cell("kovaadmin", 17) + "5  ██████████\n" + cell(kHiddenShown, 17) +
+                 "4  ████████\n" + cell(kReversedShown, 17) + "3  ██████\n"}},
+        {"the templates table",
+         {.args = {"audit", "templates"},
+          .replies = {{"AuditListTemplates",
+                       reply({{"templates",
+                               {{{"audit_id", "T1"}, {"audit_name", kHidden}, {"username", kReversed}}}}})}},
+          .out = "\nAudit templates:\n\nID  " + cell("TEMPLATE NAME", 15) + "  " + cell("USER", 15) +
+                 "  USER TYPES  EVENT TYPES  RISK LEVELS  TIME RANGE\n--  " + std::string(15, '-') + "  " +
+                 std::string(15, '-') + "  ----------  -----------  -----------  ----------\nT1  " +
+                 kHiddenShown + "  " + kReversedShown + std::string(40, ' ') + "threeDay  \n"}},
+        {"an audit entry",
+         {.args = {"audit", "log"},
+          .replies = {{"AuditListLogs", reply({{"total", 1}, {"logs", {logEntry}}})}},
+          .out = "\nTotal Logs: 1 (Showing: 1)\n\n" + std::string(50, '-') +
+                 "\nID: L1\nDEVICE:  | VIRTUAL IP: \nUSERNAME: " + kHiddenShown +
+                 " | USER TYPE: \nOPERATION:  | OBJECT: \nEVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \n"
+                 "OVERVIEW: \nDETAIL: a\\u2028b\\u2029" +
+                 kReversedShown + "\nLOG TIME: \n\nPage 1 of 1 (Page Size: 50)\n"}},
+        {"a typed name",
+         {.args = {"user", "delete", "-u", kHidden},
+          .replies = {{"UserDelete", fake::Reply::ok()}},
+          .out = "Successfully deleted user named " + kHiddenShown + "\n"}},
+        {"the error line",
+         {.args = {"config"},
+          .replies = {{"ManagerGetConfiguration",
+                       fake::Reply::error(grpc::StatusCode::INTERNAL, kReversed + "\nsecond\u2028line")}},
+          .err = "failed to get manager configuration: " + kReversedShown + "\nsecond\\u2028line"}},
+    });
 }
 
 TEST_F(ControlCharsTest, PromptsAndLinesThatEchoNames) {

@@ -123,6 +123,25 @@ TEST_F(JsonTest, ListPrintsThePageAsTheManagerSentIt) {
         << difference;
 }
 
+TEST_F(JsonTest, ListAllPrintsTheFirstReplyWithEveryItem) {
+    const Json doc = runForJSON(
+        {"network", "list", "--all", "--page-size", "1", "--json"},
+        {{"NetworkList",
+          fake::Reply::ok(R"({"total":2,"page":1,"page_size":1,"networks":[{"id":"n1","name":"lab"}],
+                                            "filter_network_groups":[{"id":"g1","label":"office"}]})")},
+         {"NetworkList",
+          fake::Reply::ok(R"({"total":3,"page":2,"page_size":1,"networks":[{"id":"n2","name":"hq"}],
+                                            "filter_network_groups":[{"id":"g2","label":"other"}]})")}});
+    const std::string network =
+        R"("prop":"","network_group_id":"","network_group_name":"","avail_service_num":0,
+        "total_service_num":0,"routed_networks":[],"encryption_algo":"","name_servers":[],"domains":[],
+        "obfuscation":false)";
+    EXPECT_EQ(doc, Json::parse(R"({"total":"2","page":"1","page_size":"1",
+        "networks":[{"id":"n1","name":"lab",)" +
+                               network + R"(},{"id":"n2","name":"hq",)" + network + R"(}],
+        "filter_network_groups":[{"id":"g1","label":"office"}]})"));
+}
+
 TEST_F(JsonTest, InfoShowsAbsentSubMessagesAsNullAndReadsBack) {
     const std::string reply = R"({"id":"n1","status":"online","turn":true,
         "system_status":{"hostname":"h1","cores":"4","cpu":[{"timestamp":"1700000000000","data":0.5}],

@@ -87,7 +87,7 @@ TEST_F(ShellTest, UnknownCommandsFailWithOneLine) {
 }
 
 TEST_F(ShellTest, VersionNeedsNeitherTokensNorManager) {
-    runCase({.args = {"version", "extra", "words"},
+    runCase({.args = {"version"},
              .tokens = std::nullopt,
              .managerDown = true,
              .out = "Current manager CLI version: 25.10.111\n"});

@@ -21,16 +21,16 @@ TEST_F(DeviceTest, Unbind) {
              .calls = std::vector<Call>{}});
 }
 
-TEST_F(DeviceTest, RenameLeavesTheCursorOnItsLine) {
+TEST_F(DeviceTest, RenameEndsItsLine) {
     runCase({.args = {"device", "rename", "--username", "alice", "--device-id", "d-1", "--new-name", "work laptop"},
              .replies = {{"DeviceRename", fake::Reply::ok()}},
-             .out = "Device renamed successfully",
+             .out = "Device renamed successfully\n",
              .calls = {{authCall("DeviceRename",
                                  R"({"username":"alice","device_id":"d-1","new_device_name":"work laptop"})")}}});
     // An empty value counts as given and is sent.
     runCase({.args = {"device", "rename", "-u", "alice", "-d", "d-1", "-n", ""},
              .replies = {{"DeviceRename", fake::Reply::ok()}},
-             .out = "Device renamed successfully",
+             .out = "Device renamed successfully\n",
              .calls = {{authCall("DeviceRename", R"({"username":"alice","device_id":"d-1"})")}}});
 }
 

@@ -1,11 +1,14 @@
-// Transport failures: nothing listening, a peer that drops the connection,
-// and a reply above the receive limit. Each ends the command with its own
-// words around the transport's text, on one line, and keeps the session.
+// The transport: nothing listening and a peer that drops the connection
+// (each ends the command with its own words around the transport's text, on
+// one line, and keeps the session), replies far above gRPC's default
+// receive limit, replies that come after the deadline, and the Manager's
+// address checked before anything is sent.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "cli_case.h"
@@ -14,6 +17,7 @@
 namespace e2e {
 namespace {
 
+namespace fs = std::filesystem;
 namespace pb = manager::v25::web_manager;
 
 class FaultConnectionTest : public CliTest {};
@@ -152,21 +156,163 @@ TEST_F(FaultConnectionTest, ManagerHangsUp) {
     }
 }
 
-TEST_F(FaultConnectionTest, ReplyAboveTheReceiveLimit) {
-    // A page of 50 networks of 100 kB names: about 5 MB in one message.
+// A listing page of 6 MB and an export of 20 MB arrive whole.
+TEST_F(FaultConnectionTest, LargeRepliesArriveWhole) {
+    // 60 networks with names of 100 kB, the rest left empty.
+    const std::string name(100'000, 'a');
     pb::Network::List page;
-    page.set_total(50);
-    for (int i = 0; i < 50; ++i) {
+    page.set_total(60);
+    page.set_page(1);
+    page.set_page_size(60);
+    const std::string pastName(name.size() - 4, ' ');  // the NAME column is as wide as the names
+    std::string table =
+        "\nTotal Networks: 60\n\nID   NAME" + pastName +
+        "  ROUTED NETWORKS  GROUP  SERVICE NODES  ENCRYPTION  OBFUSCATION  DNS SERVERS  DOMAINS\n"
+        "--   ----" +
+        pastName + "  ---------------  -----  -------------  ----------  -----------  -----------  -------\n";
+    for (int i = 10; i < 70; ++i) {
         auto* network = page.add_networks();
         network->set_id("n" + std::to_string(i));
-        network->set_name(std::string(100'000, 'a'));
+        network->set_name(name);
+        table += network->id() + "  " + name + std::string(19, ' ') + "N/A    0/0" + std::string(24, ' ') +
+                 "No           N/A          N/A\n";
     }
-    const std::string bytes = page.SerializeAsString();
-    ASSERT_GT(bytes.size(), 4u << 20);
-    runCase({.args = {"network", "list"},
-             .replies = {{"NetworkList", fake::Reply::wire(bytes)}},
-             .err = "failed to get network list: Received message larger than max (" + std::to_string(bytes.size()) +
-                    " vs. 4194304)"});
+    table += "\nPage 1 of 1 (Page Size: 60)\n";
+    ASSERT_GT(page.ByteSizeLong(), 6'000'000u);
+    runCase({.args = {"network", "list", "--page-size", "60"},
+             .replies = {{"NetworkList", fake::Reply::wire(page.SerializeAsString())}},
+             .out = table});
+
+    pb::Audit::Log::ExportResult exported;
+    std::string& content = *exported.mutable_content();
+    for (int line = 0; content.size() < 20u << 20; ++line) {
+        content += "2026-01-01 00:00:00 login kovaadmin ok #" + std::to_string(line) + "\n";
+    }
+    const fs::path file = fs::canonical(workDir()) / "audit_log.txt";
+    runCase({.args = {"audit", "export-log"},
+             .replies = {{"AuditExportLogs", fake::Reply::wire(exported.SerializeAsString())}},
+             .out = "Successfully exported log to file: " + file.string() + "\n"});
+    EXPECT_TRUE(fileContent(file) == content) << "the file differs from the export";
+}
+
+// KOVACLI_TIMEOUT does not cut off a reply that exists nowhere else: by then
+// the Manager has created the users, or may have retired the old pair. Other
+// calls, the sign-ins among them (one can sign in again), still time out.
+TEST_F(FaultConnectionTest, DeadlineSparesRepliesThatExistNowhereElse) {
+    const auto late = [](std::string json) {
+        return fake::Reply::after(std::chrono::seconds(2), fake::Reply::ok(std::move(json)));
+    };
+    const std::map<std::string, std::optional<std::string>> oneSecond = {{"KOVACLI_TIMEOUT", "1"}};
+
+    RunResult batch = run(
+        {.args = {"user", "create-batch", "-u", "lost", "-c", "1"},
+         .replies = {{"UserCreateInBatch", late(R"({"users":[{"username":"lost1","password":"Pw#1"}]})")}},
+         .env = oneSecond});
+    EXPECT_EQ(batch.err, "");
+    EXPECT_EQ(batch.exitCode, 0);
+    const std::vector<fs::path> files(fs::directory_iterator(workDir()), {});
+    ASSERT_EQ(files.size(), 1u) << batch.out;
+    const fs::path file = fs::canonical(files.front());
+    EXPECT_EQ(batch.out,
+              "Successfully created 1 users with prefix 'lost'\nWriting batch-created user file...\n"
+              "Successfully exported user batch info to file: " +
+                  file.string() + "\n");
+    EXPECT_EQ(fileContent(file), "[\n  {\n    \"username\": \"lost1\",\n    \"password\": \"Pw#1\"\n  }\n]");
+
+    const std::string fresh = R"({"access_token":"acc-2","refresh_token":"ref-2"})";
+    runCase({.args = {"auth", "refresh-token"},
+             .replies = {{"AuthRefreshToken", late(fresh)}},
+             .env = oneSecond,
+             .out = "Successfully refreshed tokens\n",
+             .calls = {{bareCall("AuthRefreshToken", kSignedIn)}}});
+    EXPECT_EQ(tokenFileContent(), fresh);
+
+    runCases({
+        {"a listing",
+         {.args = {"network", "list"},
+          .replies = {{"NetworkList", late("{}")}},
+          .env = oneSecond,
+          .err = "failed to get network list: timed out after 1 s"}},
+        {"a sign-in",
+         {.args = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"},
+          .replies = {{"AuthLoginWithPassword", late(R"({"token":{"access_token":"acc-3"}})")}},
+          .env = oneSecond,
+          .err = "login failed: timed out after 1 s"}},
+    });
+    EXPECT_EQ(tokenFileContent(), kSignedIn);
+}
+
+// KOVACLI_MANAGER_ADDRESS is checked as written, before anything is sent: a
+// malformed one is refused, and one that is not this host's loopback needs
+// KOVACLI_ALLOW_REMOTE=1, as passwords and tokens cross the channel in
+// plaintext. This Manager listens on a port of its own, so that each address
+// can name it in another way; 0.0.0.0 reaches this host on Linux, yet is no
+// loopback address as written.
+TEST_F(FaultConnectionTest, ManagerAddressIsCheckedBeforeAnyCall) {
+    fake::FakeManager manager;
+    ASSERT_TRUE(manager.started());
+    manager.script("ManagerGetVersion", fake::Reply::ok(R"({"current_version":"25.1"})"));
+    manager.script("NetworkList", fake::Reply::ok(R"({"networks":[{"id":"n1","name":"office"}]})"));
+    const std::string port = manager.address().substr(manager.address().rfind(':') + 1);
+    const std::string wrapped = std::to_string(std::stoi(port) + 65536);  // lands on port once cut to 16 bits
+
+    const auto invalid = [](const std::string& shown, const std::string& reason) {
+        return "invalid KOVACLI_MANAGER_ADDRESS \"" + shown + "\": " + reason +
+               " (want host:port, e.g. localhost:7926)";
+    };
+    const auto remote = [](const std::string& shown) {
+        return "KOVACLI_MANAGER_ADDRESS \"" + shown +
+               "\" is not on this host: the channel is plaintext, so passwords and tokens would cross "
+               "the network unencrypted; set KOVACLI_ALLOW_REMOTE=1 to use it anyway";
+    };
+    const std::string badPort = "the port must be a number from 1 to 65535";
+    const struct {
+        std::string address;
+        std::string err;
+        std::optional<std::string> allowRemote = std::nullopt;
+    } refused[] = {
+        {"localhost:" + wrapped, invalid("localhost:" + wrapped, badPort)},
+        {"localhost:0", invalid("localhost:0", badPort)},
+        {"localhost:" + port + "x", invalid("localhost:" + port + "x", badPort)},
+        {"localhost", invalid("localhost", "missing port")},
+        {":" + port, invalid(":" + port, "empty host")},
+        {"::1:" + port, invalid("::1:" + port, "an IPv6 address goes in brackets, as in [::1]:port")},
+        {"local\x1b[2Jhost:" + port,
+         invalid("local\\x1b[2Jhost:" + port, "the host is not a name or an IP address")},
+        {"10.0.0.5:7926", remote("10.0.0.5:7926")},
+        {"manager.example.com:7926", remote("manager.example.com:7926")},
+        {"[2001:db8::1]:7926", remote("[2001:db8::1]:7926")},
+        {"0.0.0.0:" + port, remote("0.0.0.0:" + port)},
+        {"0.0.0.0:" + port, remote("0.0.0.0:" + port), "yes"},
+        {"localhost:" + wrapped, invalid("localhost:" + wrapped, badPort), "1"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.address);
+        runCase({.args = {"manager-version"},
+                 .managerDown = true,
+                 .env = {{"KOVACLI_MANAGER_ADDRESS", row.address}, {"KOVACLI_ALLOW_REMOTE", row.allowRemote}},
+                 .err = row.err});
+        // Completion stays silent and offers nothing.
+        runCase({.args = {"__complete", "network", "delete", "--id", ""},
+                 .managerDown = true,
+                 .env = {{"KOVACLI_MANAGER_ADDRESS", row.address}, {"KOVACLI_ALLOW_REMOTE", row.allowRemote}},
+                 .out = ":4\n"});
+    }
+    EXPECT_TRUE(manager.calls().empty());
+
+    const std::pair<std::string, std::optional<std::string>> accepted[] = {
+        {"127.0.0.1:" + port, std::nullopt},
+        {"0.0.0.0:" + port, "1"},
+    };
+    for (const auto& [address, allowRemote] : accepted) {
+        SCOPED_TRACE(address);
+        runCase({.args = {"manager-version"},
+                 .managerDown = true,
+                 .env = {{"KOVACLI_MANAGER_ADDRESS", address}, {"KOVACLI_ALLOW_REMOTE", allowRemote}},
+                 .out = "\n=== Manager Server Version Information ===\n\nNeed Update:     false\n"
+                        "Current Version: 25.1\nLatest Version:  \n\n"});
+    }
+    EXPECT_EQ(manager.calls().size(), 2u);
 }
 
 }  // namespace

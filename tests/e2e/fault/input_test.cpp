@@ -1,7 +1,7 @@
 // Standard input that ends at a prompt, closed or in the middle of a line:
 // every prompt fails with the read error at once. A last line without its
 // line feed is not an answer: nothing is sent for it and the earlier session
-// stays.
+// stays. Words that no flag takes are refused before anything is sent.
 #include "cli_case.h"
 
 namespace e2e {
@@ -121,6 +121,42 @@ TEST_F(FaultInputTest, FlagValuesThatAreNotUtf8AreRefusedBeforeAnyCall) {
           .stdinText = "S3cret\xc3\n",
           .err = R"(invalid argument for "-p, --password" flag: not valid UTF-8)",
           .calls = std::vector<Call>{}}},
+    });
+    EXPECT_EQ(tokenFileContent(), kSignedIn);
+}
+
+// A word that no flag takes is refused before anything is read or sent:
+// dropping it would run a different command than the one typed.
+TEST_F(FaultInputTest, LeftOverWordsAreRefusedBeforeAnyCall) {
+    const auto refused = [](std::vector<std::string> args, const std::string& word,
+                            const std::string& command) {
+        return Case{.args = std::move(args),
+                    .replies = {{"UserDelete", fake::Reply::ok()}, {"UserCreate", fake::Reply::ok()}},
+                    .err = "unknown command \"" + word + "\" for \"kovacli " + command + "\"",
+                    .calls = std::vector<Call>{}};
+    };
+    runCases({
+        {"a second user to delete",
+         refused({"user", "delete", "-u", "dave", "carol"}, "carol", "user delete")},
+        {"before the flags", refused({"user", "delete", "carol", "-u", "dave"}, "carol", "user delete")},
+        {"after --", refused({"user", "delete", "-u", "dave", "--", "-u"}, "-u", "user delete")},
+        // A boolean flag takes a value only with "=".
+        {"--enforced-mfa false",
+         refused({"user", "create", "-u", "erin", "-p", "Passw0rd!", "--enforced-mfa", "false"}, "false",
+                 "user create")},
+        {"a secret from standard input is not read",
+         {.args = {"auth", "login", "-u", "kovaadmin", "--password-stdin", "now"},
+          .stdinText = "K#tmo2Rq\n",
+          .err = "unknown command \"now\" for \"kovacli auth login\"",
+          .calls = std::vector<Call>{}}},
+        {"a command without a Manager call",
+         {.args = {"version", "extra"}, .err = "unknown command \"extra\" for \"kovacli version\""}},
+        {"the value form is taken",
+         {.args = {"user", "create", "-u", "erin", "-p", "Passw0rd!", "--enforced-mfa=false"},
+          .replies = {{"UserCreate", fake::Reply::ok()}},
+          .out = "Successfully created user named 'erin'\n",
+          .calls = {{authCall("UserCreate", R"({"username":"erin","password":"Passw0rd!",
+                                                "account_type":"regularUser","device_limit":3})")}}}},
     });
     EXPECT_EQ(tokenFileContent(), kSignedIn);
 }

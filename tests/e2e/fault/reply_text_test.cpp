@@ -27,15 +27,15 @@ std::string controlText() {
     return text + "\x7f\xe2\x80\xa8\xe2\x80\xa9\x1b[31mred";
 }
 const std::string kControl = controlText();
-// kControl as shown on one line, and as shown in a block that keeps its tabs
-// and line feeds.
+// kControl as shown on one line, and as shown in the error line, which keeps
+// its tabs and line feeds.
 const std::string kControlLine = R"(ctl\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10)"
                                  R"(\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f)"
-                                 "\xe2\x80\xa8\xe2\x80\xa9" R"(\x1b[31mred)";
+                                 R"(\u2028\u2029\x1b[31mred)";
 const std::string kControlBlock = R"(ctl\x01\x02\x03\x04\x05\x06\x07\x08)" "\t\n"
                                   R"(\x0b\x0c\x0d\x0e\x0f\x10)"
                                   R"(\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f)"
-                                  "\xe2\x80\xa8\xe2\x80\xa9" R"(\x1b[31mred)";
+                                  R"(\u2028\u2029\x1b[31mred)";
 const std::string kNotUtf8 = "bad\xff\xfe\xc3(";
 
 std::string readAll(const fs::path& path) {
@@ -88,7 +88,7 @@ TEST_F(FaultReplyTextTest, ControlCharactersAreShownEscaped) {
     r = run({.args = {"audit", "log"}, .replies = {{"AuditListLogs", fake::Reply::wire(logs.SerializeAsString())}}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string lines =
-        "OVERVIEW: " + kControlLine + "\nDETAIL: " + kControlBlock + "\nLOG TIME: " + kControlLine + "\n";
+        "OVERVIEW: " + kControlLine + "\nDETAIL: " + kControlLine + "\nLOG TIME: " + kControlLine + "\n";
     EXPECT_NE(r.out.find(lines), std::string::npos) << r.out;
 }
 

@@ -39,13 +39,15 @@ void CliTest::TearDown() {
 
 fs::path CliTest::tokenFile() const { return home_ / ".config" / "KOVAMCLI" / "tokens.json"; }
 
-std::optional<std::string> CliTest::tokenFileContent() const {
-    std::ifstream in(tokenFile(), std::ios::binary);
+std::optional<std::string> fileContent(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+std::optional<std::string> CliTest::tokenFileContent() const { return fileContent(tokenFile()); }
 
 RunResult CliTest::run(const Case& c) {
     manager_.reset();

@@ -102,6 +102,9 @@ private:
     std::unique_ptr<fake::FakeManager> manager_;
 };
 
+// The bytes of the file at path, or nothing when it cannot be read.
+std::optional<std::string> fileContent(const std::filesystem::path& path);
+
 // Checks that err is exactly one "YYYY/MM/DD HH:MM:SS message" line.
 ::testing::AssertionResult isErrorLine(const std::string& err, const std::string& message);
 

@@ -4,6 +4,7 @@
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/message_differencer.h>
+#include <grpcpp/alarm.h>
 #include <grpcpp/generic/async_generic_service.h>
 #include <netinet/in.h>
 #include <cerrno>
@@ -131,11 +132,14 @@ private:
                 holdUntilCancelled();
                 return;
             }
-            if (status.ok()) {
-                StartWriteAndFinish(&response_, grpc::WriteOptions(), status);
-            } else {
-                Finish(status);
+            if (delay_ > std::chrono::milliseconds(0)) {
+                // Sent even when the caller has given up by then: a reply to a
+                // cancelled call is dropped.
+                delayed_.Set(std::chrono::system_clock::now() + delay_,
+                             [this, status](bool) { send(status); });
+                return;
             }
+            send(status);
         }
 
         void OnDone() override { delete this; }
@@ -149,6 +153,14 @@ private:
         }
 
     private:
+        void send(const grpc::Status& status) {
+            if (status.ok()) {
+                StartWriteAndFinish(&response_, grpc::WriteOptions(), status);
+            } else {
+                Finish(status);
+            }
+        }
+
         void holdUntilCancelled() {
             std::lock_guard lock(mu_);
             held_ = true;
@@ -172,6 +184,7 @@ private:
 
             Reply reply = owner_.answer(name);
             stalls_ = reply.stalls;
+            delay_ = reply.delay;
             if (reply.code != grpc::StatusCode::OK) return {reply.code, reply.message};
             std::string bytes;
             if (reply.wireBytes) {
@@ -193,6 +206,8 @@ private:
         grpc::ByteBuffer request_;
         grpc::ByteBuffer response_;
         bool stalls_ = false;
+        std::chrono::milliseconds delay_{0};
+        grpc::Alarm delayed_;
         std::mutex mu_;
         bool held_ = false;
         bool cancelled_ = false;

@@ -6,6 +6,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -31,9 +32,15 @@ struct Reply {
     static Reply wire(std::string bytes) { return Reply{.json = "", .wireBytes = std::move(bytes)}; }
     // No answer at all: the call is held until the caller gives up.
     static Reply stall() { return Reply{.json = "", .stalls = true}; }
+    // This reply, sent once delay has passed since the request came in.
+    static Reply after(std::chrono::milliseconds delay, Reply reply) {
+        reply.delay = delay;
+        return reply;
+    }
 
     std::optional<std::string> wireBytes;  // set: sent instead of json
     bool stalls = false;
+    std::chrono::milliseconds delay{0};
 };
 
 struct RecordedCall {

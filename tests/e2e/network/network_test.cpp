@@ -189,8 +189,11 @@ TEST_F(NetworkTest, CreateRefusesSM4WithObfuscation) {
     runCases({
         {"--obfuscation", choosingSM4({"--obfuscation"})},
         {"--obfuscation=true", choosingSM4({"--obfuscation=true"})},
-        // A bare boolean flag: "false" is an ignored extra word.
-        {"--obfuscation false", choosingSM4({"--obfuscation", "false"})},
+        // A bare boolean flag: "false" is a word left over, refused.
+        {"--obfuscation false",
+         {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--obfuscation", "false"},
+          .err = "unknown command \"false\" for \"kovacli network create\"",
+          .calls = std::vector<Call>{}}},
         {"without obfuscation",
          created({"-n", "ab", "-s", "10.0.0.0/8", "--obfuscation=false"}, "ab",
                  R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305"})")},
@@ -207,6 +210,40 @@ TEST_F(NetworkTest, CreateRefusesSM4WithObfuscation) {
                 "Enter index of encryption methods to choose from (or 'quit' to cancel): "
                 "Successfully created new network named 'ab'\n";
     runCase(lower);
+}
+
+// --encryption-algo names the algorithm instead of the prompt: any case,
+// sent in the Manager's spelling; nothing is created for an unknown name.
+TEST_F(NetworkTest, CreateWithAlgorithmFlag) {
+    const auto withFlag = [](std::vector<std::string> flags) {
+        std::vector<std::string> args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        return Case{.args = args, .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkCreate", fake::Reply::ok()}}};
+    };
+    const auto sent = [](const std::string& fields) {
+        return std::vector<Call>{authCall("ManagerListEncryptionAlgorithms"),
+                                 authCall("NetworkCreate", R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],)" + fields + "}")};
+    };
+    const std::string options = "'. Available options: chacha20-poly1305, SM4";
+    const std::string done = "Successfully created new network named 'ab'\n";
+    const auto outcome = [](Case c, std::string out, std::string err, std::optional<std::vector<Call>> calls) {
+        c.out = std::move(out);
+        c.err = std::move(err);
+        c.calls = std::move(calls);
+        return c;
+    };
+    const std::vector<Call> listedOnly = {authCall("ManagerListEncryptionAlgorithms")};
+    runCases({
+        {"exact", outcome(withFlag({"--encryption-algo", "chacha20-poly1305"}), done, "",
+                          sent(R"("encryption_algo":"chacha20-poly1305")"))},
+        {"any case", outcome(withFlag({"--encryption-algo=CHACHA20-Poly1305"}), done, "",
+                             sent(R"("encryption_algo":"chacha20-poly1305")"))},
+        {"sm4 without obfuscation", outcome(withFlag({"--encryption-algo", "sm4"}), done, "", sent(R"("encryption_algo":"SM4")"))},
+        {"sm4 with obfuscation",
+         outcome(withFlag({"--encryption-algo", "sm4", "--obfuscation"}), "", kSM4Refusal, listedOnly)},
+        {"unknown", outcome(withFlag({"--encryption-algo", "aes"}), "", "invalid encryption algorithm 'aes" + options, listedOnly)},
+        {"empty", outcome(withFlag({"--encryption-algo", ""}), "", "invalid encryption algorithm '" + options, listedOnly)},
+    });
 }
 
 TEST_F(NetworkTest, CreateFailures) {
@@ -454,6 +491,89 @@ TEST_F(NetworkTest, ListPaging) {
          {.args = {"network", "list"},
           .replies = {{"NetworkList", fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, "desc = token expired")}},
           .err = "failed to get network list: token expired"}},
+    });
+}
+
+// A page of networks n<first>.. with an ID and a name only, and their rows.
+std::string networkPage(int total, int page, int pageSize, int first, int count) {
+    std::string items;
+    for (int i = first; i < first + count; ++i) {
+        if (!items.empty()) items += ",";
+        items += R"({"id":"n)" + std::to_string(i) + R"(","name":"lab)" + std::to_string(i) + R"("})";
+    }
+    return R"({"total":)" + std::to_string(total) + R"(,"page":)" + std::to_string(page) +
+           R"(,"page_size":)" + std::to_string(pageSize) + R"(,"networks":[)" + items + "]}";
+}
+std::string networkRows(int first, int count) {
+    std::string rows;
+    for (int i = first; i < first + count; ++i) {
+        rows += "n" + std::to_string(i) + "  lab" + std::to_string(i) + std::string(19, ' ') + "N/A" +
+                std::string(4, ' ') + "0/0" + std::string(24, ' ') + "No" + std::string(11, ' ') + "N/A" +
+                std::string(10, ' ') + "N/A\n";
+    }
+    return rows;
+}
+Call networkListCall(int page, int pageSize) {
+    return authCall("NetworkList", R"({"filter_name":"lab","page":)" + std::to_string(page) +
+                                       R"(,"page_size":)" + std::to_string(pageSize) + "}");
+}
+
+TEST_F(NetworkTest, ListAllPrintsEveryPageAsOneTable) {
+    const std::string header =
+        "ID  NAME  ROUTED NETWORKS  GROUP  SERVICE NODES  ENCRYPTION  OBFUSCATION  DNS SERVERS  DOMAINS\n"
+        "--  ----  ---------------  -----  -------------  ----------  -----------  -----------  -------\n";
+    const auto listing = [&](int total, int rows) {
+        return "\nTotal Networks: " + std::to_string(total) + "\n\n" + header + networkRows(1, rows);
+    };
+    const std::vector<std::string> args = {"network", "list", "--filter", "lab", "--all", "--page-size", "2"};
+    const fake::Reply page1of6 = fake::Reply::ok(networkPage(6, 1, 2, 1, 2));
+    runCases({
+        {"three pages",
+         {.args = args,
+          .replies = {{"NetworkList", fake::Reply::ok(networkPage(5, 1, 2, 1, 2))},
+                      {"NetworkList", fake::Reply::ok(networkPage(5, 2, 2, 3, 2))},
+                      {"NetworkList", fake::Reply::ok(networkPage(5, 3, 2, 5, 1))}},
+          .out = listing(5, 5),
+          .calls = {{networkListCall(1, 2), networkListCall(2, 2), networkListCall(3, 2)}}}},
+        {"pages of 500 without --page-size",
+         {.args = {"network", "list", "--filter", "lab", "--all"},
+          .replies = {{"NetworkList", fake::Reply::ok(networkPage(2, 1, 500, 1, 2))}},
+          .out = listing(2, 2),
+          .calls = {{networkListCall(1, 500)}}}},
+        {"nothing to list",
+         {.args = args,
+          .replies = {{"NetworkList", fake::Reply::ok()}},
+          .out = listing(0, 0),
+          .calls = {{networkListCall(1, 2)}}}},
+        // The Manager's last reply keeps answering: a walk that did not stop would ask again.
+        {"a total that grows: the first one counts",
+         {.args = args,
+          .replies = {{"NetworkList", fake::Reply::ok(networkPage(4, 1, 2, 1, 2))},
+                      {"NetworkList", fake::Reply::ok(networkPage(9, 2, 2, 3, 2))}},
+          .out = listing(4, 4),
+          .calls = {{networkListCall(1, 2), networkListCall(2, 2)}}}},
+        {"a total that shrinks: the short page ends it",
+         {.args = args,
+          .replies = {{"NetworkList", page1of6},
+                      {"NetworkList", fake::Reply::ok(networkPage(3, 2, 2, 3, 1))}},
+          .out = listing(6, 3),
+          .calls = {{networkListCall(1, 2), networkListCall(2, 2)}}}},
+        {"an empty page ends it",
+         {.args = args,
+          .replies = {{"NetworkList", page1of6},
+                      {"NetworkList", fake::Reply::ok(networkPage(6, 2, 2, 3, 0))}},
+          .out = listing(6, 2),
+          .calls = {{networkListCall(1, 2), networkListCall(2, 2)}}}},
+        {"a failed page fails the listing",
+         {.args = args,
+          .replies = {{"NetworkList", page1of6},
+                      {"NetworkList", fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "desc = busy")}},
+          .err = "failed to get network list: busy",
+          .calls = {{networkListCall(1, 2), networkListCall(2, 2)}}}},
+        {"with --page",
+         {.args = {"network", "list", "--all", "--page", "1"},
+          .err = "--all and --page cannot be used together",
+          .calls = {{}}}},
     });
 }
 

@@ -131,6 +131,35 @@ TEST_F(UserCreateBatchTest, SendsTheFlags) {
     EXPECT_TRUE(batchFiles(workDir()).empty());
 }
 
+TEST_F(UserCreateBatchTest, ExpireAt) {
+    // Local time is UTC+8: the date is 2049-12-31 16:00 UTC.
+    runCase({.args = {"user", "create-batch", "-u", "stu", "-c", "1", "--expire-at", "2050-01-01"},
+             .replies = {{"UserCreateInBatch", fake::Reply::ok()}},
+             .env = {{"TZ", "CST-8"}},
+             .err = "all users failed to create, please check the user group name if it exists",
+             .calls = {{authCall("UserCreateInBatch", R"({"user_prefix":"stu","user_total":1,
+                         "expire_at":2524579200,"account_type":"regularUser","device_limit":3})")}}});
+    struct Row {
+        std::vector<std::string> flags;  // after "user create-batch -u stu -c 1"
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"--expire", "2524608000", "--expire-at", "2050-01-01"},
+         "--expire-at cannot be combined with --expire"},
+        {{"--expire-at", "2020-01-01T00:00:00Z"}, "invalid expire time format. Please use UNIX second"},
+        {{"--expire-at", "2050-01-01 24:00"},
+         "invalid --expire-at \"2050-01-01 24:00\": want a duration such as 90d, a date (2026-12-01), a "
+         "local date "
+         "and time (2026-12-01 08:30) or an RFC 3339 time"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.err);
+        std::vector<std::string> args = {"user", "create-batch", "-u", "stu", "-c", "1"};
+        args.insert(args.end(), row.flags.begin(), row.flags.end());
+        runCase({.args = args, .err = row.err, .calls = std::vector<Call>{}});
+    }
+}
+
 TEST_F(UserCreateBatchTest, ManagerRefusal) {
     runCase({.args = kBatchArgs,
              .replies = {{"UserCreateInBatch",

@@ -1,6 +1,9 @@
 // user create: the local checks in their order, the request and the
 // Manager's refusals.
 #include <ctime>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "cli_case.h"
@@ -98,6 +101,97 @@ TEST_F(UserCreateTest, ExpireTimeOnARegularUserIsSentWithANotice) {
              .calls = {{authCall("UserCreate", R"({"username":"alice","password":"Passw0rd!",
                                                    "account_type":"regularUser","device_limit":3,"expire_at":)" +
                                                    expire + "}")}}});
+}
+
+// Local time is UTC+8 without daylight-saving time: no zone database needed.
+const std::map<std::string, std::optional<std::string>> kUtcPlus8 = {{"TZ", "CST-8"}};
+
+TEST_F(UserCreateTest, ExpireAtSendsUnixSeconds) {
+    struct Row {
+        std::vector<std::string> flags;  // after "user create -u alice -p Passw0rd!"
+        std::string accountType;
+        long long expireAt;
+    };
+    const std::string created = "Successfully created user named 'alice'\n";
+    const std::string notice = "The chosen user type is `regular`, expire time will be ignored\n";
+    const Row rows[] = {
+        // A date is local midnight; an RFC 3339 time keeps its offset.
+        {{"-t", "shortTermUser", "--expire-at", "2050-01-01"}, "shortTermUser", 2524579200},
+        {{"-t", "shortTermUser", "--expire-at", "2050-01-01T00:00:00Z"}, "shortTermUser", 2524608000},
+        {{"-t", "shortTermUser", "--expire-at", "2050-01-01T08:00:00.900+01:00"},
+         "shortTermUser",
+         2524633200},
+        // Beyond the seconds bound of --expire: a moment cannot be milliseconds by mistake.
+        {{"-t", "shortTermUser", "--expire-at", "2060-01-01 12:00"}, "shortTermUser", 2840155200},
+        // A regular user gets the notice, as with --expire.
+        {{"--expire-at", "2050-01-01 08:30:15"}, "regularUser", 2524609815},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.flags.back());
+        std::vector<std::string> args = {"user", "create", "-u", "alice", "-p", "Passw0rd!"};
+        args.insert(args.end(), row.flags.begin(), row.flags.end());
+        runCase({.args = args,
+                 .replies = {{"UserCreate", fake::Reply::ok()}},
+                 .env = kUtcPlus8,
+                 .out = (row.accountType == "regularUser" ? notice : "") + created,
+                 .calls = {{authCall("UserCreate",
+                                     R"({"username":"alice","password":"Passw0rd!","account_type":")" +
+                                         row.accountType + R"(","device_limit":3,"expire_at":)" +
+                                         std::to_string(row.expireAt) + "}")}}});
+    }
+
+    // A duration counts forward from now.
+    const std::time_t before = std::time(nullptr);
+    const RunResult r = run({.args = {"user", "create", "-u", "alice", "-p", "Passw0rd!", "-t",
+                                      "shortTermUser", "--expire-at", "90d"},
+                             .replies = {{"UserCreate", fake::Reply::ok()}}});
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(r.out, created);
+    const auto calls = manager()->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    // int64 fields are strings in the JSON mapping.
+    const long long expireAt = std::stoll(nlohmann::json::parse(calls[0].json).value("expire_at", "0"));
+    EXPECT_GE(expireAt, before + 90 * 86400);
+    EXPECT_LE(expireAt, after + 90 * 86400);
+}
+
+TEST_F(UserCreateTest, ExpireAtRefusals) {
+    const std::string forms =
+        "want a duration such as 90d, a date (2026-12-01), a local date and time (2026-12-01 08:30) or an "
+        "RFC 3339 "
+        "time";
+    const std::string past = "invalid expire time format. Please use UNIX second";
+    struct Row {
+        std::vector<std::string> flags;  // after "user create"
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"-u", "alice", "-p", "Passw0rd!", "--expire-at", "2050-01-01", "--expire", "2524608000"},
+         "--expire-at cannot be combined with --expire"},
+        {{"-u", "alice", "-p", "Passw0rd!", "--expire", "0", "--expire-at", "90d"},
+         "--expire-at cannot be combined with --expire"},
+        {{"-u", "alice", "-p", "Passw0rd!", "--expire-at", "2020-01-01"}, past},
+        // The epoch itself is past too, not "no expire time".
+        {{"-u", "alice", "-p", "Passw0rd!", "-t", "shortTermUser", "--expire-at", "1970-01-01T00:00:00Z"},
+         past},
+        // No millisecond timestamps, nor seconds: those are --expire's.
+        {{"-u", "alice", "-p", "Passw0rd!", "--expire-at", "2524608000000"},
+         "invalid --expire-at \"2524608000000\": " + forms},
+        {{"-u", "alice", "-p", "Passw0rd!", "--expire-at", "2524608000"},
+         "invalid --expire-at \"2524608000\": " + forms},
+        {{"-u", "alice", "-p", "Passw0rd!", "--expire-at", "tomorrow"},
+         "invalid --expire-at \"tomorrow\": " + forms},
+        // In the order of the checks: the device limit first, the user type after.
+        {{"-u", "alice", "-p", "Passw0rd!", "--device-limit", "0", "--expire-at", "x"},
+         "device limit must be between 1 and 99"},
+        {{"-u", "alice", "-p", "Passw0rd!", "-t", "x", "--expire-at", "2020-01-01"}, past},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.flags.back());
+        std::vector<std::string> args = {"user", "create"};
+        args.insert(args.end(), row.flags.begin(), row.flags.end());
+        runCase({.args = args, .env = kUtcPlus8, .err = row.err, .calls = std::vector<Call>{}});
+    }
 }
 
 TEST_F(UserCreateTest, Refusals) {

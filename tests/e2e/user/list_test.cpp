@@ -147,5 +147,37 @@ TEST_F(UserListTest, ManagerRefusals) {
              .err = "failed to get user list: db down"});
 }
 
+TEST_F(UserListTest, AllPagesInOneTable) {
+    runCases({
+        {"admins, pages of one",
+         {.args = {"user", "admin-list", "--all", "--page-size", "1"},
+          .replies = {{"AdminUserList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":1,
+                           "base_info":{"total_user":9,"activated_user":8,"online_user":1},"users":[
+                           {"username":"root","user_status":"active","account_type":"networkAdmin"}]})")},
+                      {"AdminUserList", fake::Reply::ok(R"({"total":2,"page":2,"page_size":1,"users":[
+                           {"username":"ops-lead","user_status":"disabled","account_type":"serviceAdmin"}]})")}},
+          .out = "\nFiltered Admins: 2 | Total Admins: 9 | Active Admins: 8 | Online Admins: 1\n\n" +
+                 std::string(kAdminTable),
+          .calls = {{authCall("AdminUserList",
+                              R"({"page":1,"page_size":1,"account_type":["networkAdmin","serviceAdmin"]})"),
+                     authCall(
+                         "AdminUserList",
+                         R"({"page":2,"page_size":1,"account_type":["networkAdmin","serviceAdmin"]})")}}}},
+        {"users, pages of 500",
+         {.args = {"user", "list", "--all"},
+          .replies = {{"RegularUserList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":500,"users":[
+                           {"username":"alice","user_status":"active","account_type":"regularUser"},
+                           {"username":"bob","user_status":"active","account_type":"regularUser"}]})")}},
+          .out = "\nFiltered Users: 2 | Total Users: 0 | Active Users: 0 | Online Users: 0\n\n"
+                 "USERNAME  GROUP  STATUS  TYPE         DEVICECOUNT  EXPIRE TIME  ENFORCEDMFA\n"
+                 "--------  -----  ------  ----         -----------  -----------  -----------\n"
+                 "alice     []     active  regularUser  0            0            false\n"
+                 "bob       []     active  regularUser  0            0            false\n",
+          .calls = {{authCall(
+              "RegularUserList",
+              R"({"page":1,"page_size":500,"account_type":["regularUser","shortTermUser"]})")}}}},
+    });
+}
+
 }  // namespace
 }  // namespace e2e

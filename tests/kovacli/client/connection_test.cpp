@@ -26,13 +26,13 @@ public:
 
 TEST(Connection, ManagerAddressComesFromTheEnvironment) {
     unsetenv("KOVACLI_MANAGER_ADDRESS");
-    EXPECT_EQ(managerAddress(), "localhost:7926");
+    EXPECT_EQ(*managerAddress(), "localhost:7926");
     {
         ManagerAddressSetting empty("");
-        EXPECT_EQ(managerAddress(), "localhost:7926");
+        EXPECT_EQ(*managerAddress(), "localhost:7926");
     }
     ManagerAddressSetting set("127.0.0.1:17926");
-    EXPECT_EQ(managerAddress(), "127.0.0.1:17926");
+    EXPECT_EQ(*managerAddress(), "127.0.0.1:17926");
 }
 
 // Unset, empty or 0: no bound. Anything but a whole number of seconds is

@@ -105,22 +105,35 @@ TEST(NetworkDomainRule, Cases) {
     }
 }
 
+// Found names come back in the Manager's spelling; "" stands for none.
 TEST(OfferedAlgorithm, IgnoresCaseByUnicodeFolding) {
     const std::vector<std::string> names = {"chacha20-poly1305", "SM4", "aes.256", "SK"};
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"SM4", true},      {"sm4", true},     {"Sm4", true},      {"CHACHA20-Poly1305", true},
-        {"\u017Fm4", true},                                         // long s folds to s
-        {"S\u212A", true},                                          // Kelvin sign folds to k
-        {"aes.256", true},  {"AES.256", true}, {"aesX256", false},  // the name is text, not a pattern
-        {"SM", false},      {"SM4 ", false},   {"", false},        {"chacha20", false},
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SM4", "SM4"},
+        {"sm4", "SM4"},
+        {"Sm4", "SM4"},
+        {"CHACHA20-Poly1305", "chacha20-poly1305"},
+        {"\u017Fm4", "SM4"},  // long s folds to s
+        {"S\u212A", "SK"},    // Kelvin sign folds to k
+        {"aes.256", "aes.256"},
+        {"AES.256", "aes.256"},
+        {"aesX256", ""},  // the name is text, not a pattern
+        {"SM", ""},
+        {"SM4 ", ""},
+        {"", ""},
+        {"chacha20", ""},
     };
     for (const auto& [value, want] : cases) {
-        EXPECT_EQ(isOfferedAlgorithm(value, names), want) << value;
+        const std::string* found = findOfferedAlgorithm(value, names);
+        EXPECT_EQ(found ? *found : "", want) << value;
     }
-    EXPECT_FALSE(isOfferedAlgorithm("SM4", {}));
+    EXPECT_EQ(findOfferedAlgorithm("SM4", {}), nullptr);
+    // Of two spellings, the exact one wins.
+    const std::vector<std::string> twoSpellings = {"sm4", "SM4"};
+    EXPECT_EQ(findOfferedAlgorithm("SM4", twoSpellings), &twoSpellings[1]);
     // A name that is no valid UTF-8 still matches itself.
-    EXPECT_TRUE(isOfferedAlgorithm("x\xff", {"x\xff"}));
-    EXPECT_FALSE(isOfferedAlgorithm("X\xff", {"x\xfe"}));
+    EXPECT_NE(findOfferedAlgorithm("x\xff", {"x\xff"}), nullptr);
+    EXPECT_EQ(findOfferedAlgorithm("X\xff", {"x\xfe"}), nullptr);
 }
 
 }  // namespace

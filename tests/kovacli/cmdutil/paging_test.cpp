@@ -1,13 +1,20 @@
 #include "cmdutil/paging.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+
+using Networks = kova::pb::Network::List;
+using NetworksRequest = kova::pb::Network::ListRequest;
 
 TEST(PagingTest, FlagsDefaultAndParse) {
     kova::PageFlags flags{7, 7};
@@ -85,6 +92,143 @@ TEST(PagingTest, RangeCheckAfterTheCall) {
             ASSERT_FALSE(pages.ok());
             EXPECT_EQ(pages.error().message(), c.wantError);
         }
+    }
+}
+
+TEST(PagingTest, AllSetsItsPageSizeAndRefusesPage) {
+    struct Case {
+        std::vector<std::string> args;
+        uint64_t wantPageSize;
+        const char* wantError;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"list", "--all"}, 500, ""},
+        {{"list", "--all", "--page-size", "20"}, 20, ""},
+        {{"list", "--page-size", "20"}, 20, ""},
+        {{"list"}, 50, ""},
+        {{"list", "--all", "--page", "1"}, 0, "--all and --page cannot be used together"},
+        {{"list", "--page", "0", "--all"}, 0, "--all and --page cannot be used together"},
+        {{"list", "--all", "--page-size", "0"}, 0, "page size must be >= 1, got 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
+        kova::PageFlags flags;
+        cli::Command root("kovacli", "");
+        auto& list = root.addCommand(std::make_unique<cli::Command>("list", "List things"));
+        bool ran = false;
+        list.run = [&ran](cli::Command&, const cli::Args&) {
+            ran = true;
+            return util::Status();
+        };
+        kova::addPageFlags(list, flags);
+        std::ostringstream out;
+        const util::Status status = cli::execute(root, c.args, out);
+        EXPECT_EQ(status.ok() ? "" : status.error().message(), c.wantError);
+        EXPECT_EQ(ran, status.ok());
+        if (status.ok()) EXPECT_EQ(flags.pageSize, c.wantPageSize);
+    }
+}
+
+// One answer of a scripted Manager: the reply's total and how many items it
+// carries, or a failure.
+struct Answer {
+    uint64_t total;
+    int items;  // -1: the call fails
+};
+
+// What fetchAllPages did against answers (the last one repeats): the pages
+// it asked for, its result and what it wrote on a terminal.
+struct Walk {
+    std::vector<uint64_t> pages;
+    std::string result;  // "total T page P size S: <ids>" or the error
+    std::string progress;
+};
+
+Walk walkPages(const std::vector<Answer>& answers, uint64_t pageSize) {
+    Walk walk;
+    int made = 0;
+    const auto callPage = [&](const NetworksRequest& request) -> util::Result<Networks> {
+        EXPECT_EQ(request.filter_name(), "lab");  // every page keeps the filters
+        EXPECT_EQ(request.page_size(), pageSize);
+        walk.pages.push_back(request.page());
+        const Answer& answer = answers[std::min(walk.pages.size(), answers.size()) - 1];
+        if (answer.items < 0) return util::Error("failed to get network list: db down");
+        Networks reply;
+        reply.set_total(answer.total);
+        reply.set_page(request.page());
+        reply.set_page_size(pageSize);
+        for (int i = 0; i < answer.items; ++i) reply.add_networks()->set_id(fmt::format("n{}", ++made));
+        return reply;
+    };
+    NetworksRequest request;
+    request.set_filter_name("lab");
+    request.set_page(9);  // the walk starts from page 1 whatever the request says
+    std::ostringstream progress;
+    auto merged =
+        kova::fetchAllPages(request, pageSize, callPage, &Networks::mutable_networks, progress, true);
+    walk.progress = progress.str();
+    if (!merged.ok()) {
+        walk.result = merged.error().message();
+        return walk;
+    }
+    std::vector<std::string> ids;
+    for (const auto& network : merged->networks()) ids.push_back(network.id());
+    walk.result = fmt::format("total {} page {} size {}: {}", merged->total(), merged->page(),
+                              merged->page_size(), fmt::join(ids, " "));
+    return walk;
+}
+
+TEST(PagingTest, AllPagesStopAtTheFirstTotalOrAShortPage) {
+    struct Case {
+        const char* name;
+        std::vector<Answer> answers;
+        std::vector<uint64_t> wantPages;
+        const char* wantResult;
+        const char* wantProgress;
+    };
+    const Case cases[] = {
+        {"three pages",
+         {{5, 2}, {5, 2}, {5, 1}},
+         {1, 2, 3},
+         "total 5 page 1 size 2: n1 n2 n3 n4 n5",
+         "\rfetched 2 of 5\x1b[K\rfetched 4 of 5\x1b[K\r\x1b[K"},
+        {"one page, no progress", {{2, 2}}, {1}, "total 2 page 1 size 2: n1 n2", ""},
+        {"nothing", {{0, 0}}, {1}, "total 0 page 1 size 2: ", ""},
+        {"a total that grows: the first one counts",
+         {{4, 2}, {9, 2}},
+         {1, 2},
+         "total 4 page 1 size 2: n1 n2 n3 n4",
+         "\rfetched 2 of 4\x1b[K\r\x1b[K"},
+        {"a total that shrinks: the short page ends it",
+         {{6, 2}, {3, 1}},
+         {1, 2},
+         "total 6 page 1 size 2: n1 n2 n3",
+         "\rfetched 2 of 6\x1b[K\r\x1b[K"},
+        {"an empty page ends it",
+         {{6, 2}, {6, 0}},
+         {1, 2},
+         "total 6 page 1 size 2: n1 n2",
+         "\rfetched 2 of 6\x1b[K\r\x1b[K"},
+        {"a short first page", {{6, 1}}, {1}, "total 6 page 1 size 2: n1", ""},
+        {"more items than asked for", {{5, 5}}, {1}, "total 5 page 1 size 2: n1 n2 n3 n4 n5", ""},
+        {"a Manager that ignores the page: each asked for once",
+         {{6, 2}},
+         {1, 2, 3},
+         "total 6 page 1 size 2: n1 n2 n3 n4 n5 n6",
+         "\rfetched 2 of 6\x1b[K\rfetched 4 of 6\x1b[K\r\x1b[K"},
+        {"a failed page fails the walk",
+         {{6, 2}, {0, -1}},
+         {1, 2},
+         "failed to get network list: db down",
+         "\rfetched 2 of 6\x1b[K\r\x1b[K"},
+        {"a failed first page", {{0, -1}}, {1}, "failed to get network list: db down", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Walk walk = walkPages(c.answers, 2);
+        EXPECT_EQ(walk.pages, c.wantPages);
+        EXPECT_EQ(walk.result, c.wantResult);
+        EXPECT_EQ(walk.progress, c.wantProgress);
     }
 }
 

@@ -101,10 +101,44 @@ TEST(DispatchTest, WalkSkipsFlagsAndTheirValues) {
     };
     for (const auto& c : cases) {
         TestTree tree;
+        for (const char* path : {"user list", "version", "network list"}) tree.command(path).takesArgs = true;
         const auto outcome = tree.execute(c.words);
         ASSERT_TRUE(outcome.status.ok()) << outcome.error();
         EXPECT_EQ(tree.calls, std::vector<std::string>{c.call});
     }
+}
+
+// A command that takes no positional words refuses the first one, as an
+// unknown command, before its checks and run step: a dropped word would run
+// a different command than the one typed.
+TEST(DispatchTest, LeftOverWordsAreRefused) {
+    const struct {
+        cli::Args words;
+        std::string error;
+    } cases[] = {
+        {{"user", "list", "--page", "3", "extra"}, R"(unknown command "extra" for "kovacli user list")"},
+        {{"user", "create", "-u", "dave", "carol", "-p", "x"},
+         R"(unknown command "carol" for "kovacli user create")"},
+        // A boolean takes its value only with "=": "false" is left over.
+        {{"user", "create", "-u", "a", "-p", "b", "-a", "false"},
+         R"(unknown command "false" for "kovacli user create")"},
+        {{"network", "list", "--", "user"}, R"(unknown command "user" for "kovacli network list")"},
+        {{"version", "a\"b", "c"}, R"(unknown command "a\"b" for "kovacli version")"},
+        {{"completion", "bash", "extra"}, R"(unknown command "extra" for "kovacli completion bash")"},
+    };
+    for (const auto& c : cases) {
+        TestTree tree;
+        tree.createPreRun = util::Error("pre-run reached");
+        const auto outcome = tree.execute(c.words);
+        EXPECT_EQ(outcome.error(), c.error) << c.words.back();
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(tree.calls, std::vector<std::string>{});
+    }
+    // Help still wins, and the framework's commands that take words keep them.
+    TestTree tree;
+    EXPECT_EQ(tree.execute({"user", "list", "extra", "--help"}).out, helpOf({"user", "list", "--help"}));
+    EXPECT_EQ(tree.execute({"help", "user", "list"}).out, helpOf({"user", "list", "--help"}));
+    EXPECT_EQ(tree.execute({"__complete", "user", "li"}).out, "list\tList users\n:4\n");
 }
 
 TEST(DispatchTest, HelpFlagWinsOverEverythingElse) {
@@ -163,6 +197,7 @@ TEST(DispatchTest, ChangedSeesFlagsGivenWithEmptyValues) {
 
 TEST(DispatchTest, PreRunComesBeforeRequiredFlags) {
     TestTree tree;
+    tree.command("user create").takesArgs = true;
     tree.createPreRun = util::Error("username must not be empty");
     EXPECT_EQ(tree.execute({"user", "create", "extra"}).error(), "username must not be empty");
     EXPECT_EQ(tree.calls, std::vector<std::string>{"preRun kovacli user create extra"});
@@ -260,6 +295,10 @@ TEST(DispatchTest, RootWithRunStepTakesUnknownWordsAsPositional) {
     };
     root.addCommand(std::make_unique<cli::Command>("sub", "A group"));
     std::ostringstream out;
+    EXPECT_EQ(cli::execute(root, {"nosuch", "word"}, out).error().message(),
+              R"(unknown command "nosuch" for "tool")");
+    EXPECT_TRUE(received.empty());
+    root.takesArgs = true;
     ASSERT_TRUE(cli::execute(root, {"nosuch", "word"}, out).ok());
     EXPECT_EQ(received, (cli::Args{"nosuch", "word"}));
 }

@@ -28,6 +28,7 @@ class FlagParse {
 public:
     FlagParse() {
         auto& cmd = root_.addCommand(std::make_unique<cli::Command>("run", "Run it"));
+        cmd.takesArgs = true;
         auto& flags = cmd.flags();
         flags.stringVar(&record_.filter, "filter", "f", "", "Filter");
         flags.stringVar(&record_.username, "username", "u", "", "Username");
