@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kova::silenceGrpcLogging();
     const std::string target = "unix:" + home + "/no-manager.sock";
     gManager = std::make_unique<kova::ManagerConnection>(
-        target, grpc::CreateChannel(target, grpc::InsecureChannelCredentials()), std::nullopt);
+        target, grpc::CreateChannel(target, grpc::InsecureChannelCredentials()), kova::ConnectionOptions{});
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "client/call_trace.h"
 #include "text/escape.h"
 #include "util/host_port.h"
 
@@ -25,7 +26,7 @@ constexpr uint32_t kMaxTimeoutSeconds = INT32_MAX;
 // Between connection attempts during the first call's wait.
 constexpr auto kRetryPause = std::chrono::milliseconds(10);
 
-std::shared_ptr<grpc::Channel> newChannel(const std::string& target) {
+std::shared_ptr<grpc::Channel> newChannel(const std::string& target, bool traced) {
     grpc::ChannelArguments args;
     // Replies are as large as the Manager makes them (a whole audit export,
     // a page of many thousand entries); gRPC's default stops at 4 MB.
@@ -36,7 +37,13 @@ std::shared_ptr<grpc::Channel> newChannel(const std::string& target) {
     // A channel of its own connection: a fresh channel then tries at once,
     // instead of sharing one that waits out gRPC's reconnect backoff.
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
+    // A command that keeps polling (audit log --follow) finds a restarted
+    // Manager within a second, not after gRPC's backoff of up to two minutes.
+    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 1'000);
+    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1'000);
+    if (!traced) return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
+    return grpc::experimental::CreateCustomChannelWithInterceptors(target, grpc::InsecureChannelCredentials(), args,
+                                                                   callTraceInterceptors());
 }
 
 bool remoteAllowed() {
@@ -89,11 +96,11 @@ void silenceGrpcLogging() {
 }
 
 ManagerConnection::ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel,
-                                     CallTimeout timeout)
+                                     ConnectionOptions options)
     : target_(std::move(target)),
       channel_(std::move(channel)),
       stub_(pb::KovaManager::NewStub(channel_)),
-      timeout_(timeout) {}
+      options_(options) {}
 
 std::unique_ptr<ManagerConnection> ManagerConnection::unreachable(const std::string& reason) {
     return std::unique_ptr<ManagerConnection>(
@@ -106,8 +113,8 @@ grpc::Status ManagerConnection::prepare(grpc::ClientContext& context, Deadline d
         waitedForChannel_ = true;
         waitForChannel();
     }
-    if (timeout_ && deadline == Deadline::bounded) {
-        context.set_deadline(std::chrono::system_clock::now() + *timeout_);
+    if (options_.timeout && deadline == Deadline::bounded) {
+        context.set_deadline(std::chrono::system_clock::now() + *options_.timeout);
     }
     return grpc::Status::OK;
 }
@@ -123,7 +130,7 @@ void ManagerConnection::waitForChannel() {
         if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) {
             if (std::chrono::system_clock::now() + kRetryPause >= deadline) return;
             std::this_thread::sleep_for(kRetryPause);
-            if (auto fresh = newChannel(target_)) {
+            if (auto fresh = newChannel(target_, options_.traceCalls)) {
                 channel_ = std::move(fresh);
                 stub_ = pb::KovaManager::NewStub(channel_);
             }
@@ -136,33 +143,35 @@ void ManagerConnection::waitForChannel() {
 grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, grpc::Status status) const {
     // Only when our own deadline has passed: a Manager may answer
     // DEADLINE_EXCEEDED itself, in its own words.
-    if (timeout_ && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
+    if (options_.timeout && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
         std::chrono::system_clock::now() >= context.deadline()) {
-        return {grpc::StatusCode::DEADLINE_EXCEEDED, fmt::format("timed out after {} s", timeout_->count())};
+        return {grpc::StatusCode::DEADLINE_EXCEEDED, fmt::format("timed out after {} s", options_.timeout->count())};
     }
     return status;
 }
 
 util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& target,
-                                                          CallTimeout timeout,
+                                                          const ConnectionOptions& options,
                                                           std::ostream& out) {
-    auto channel = newChannel(target);
+    auto channel = newChannel(target, options.traceCalls);
     if (!channel) {
         util::Error error("failed to create channel to " + target);
         out << "grpc init error " << text::escapeControls(error.message(), text::EscapeMode::line) << '\n';
         return error;
     }
-    return std::make_unique<ManagerConnection>(target, std::move(channel), timeout);
+    return std::make_unique<ManagerConnection>(target, std::move(channel), options);
 }
 
 util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out) {
     auto timeout = callTimeout();
     if (!timeout.ok()) return timeout.error();
+    auto traced = callTraceWanted();
+    if (!traced.ok()) return traced.error();
     auto address = managerAddress();
     if (!address.ok()) return address.error();
     std::optional<util::Error> lastError;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        auto connection = initConn(*address, *timeout, out);
+        auto connection = initConn(*address, {.timeout = *timeout, .traceCalls = *traced}, out);
         if (connection.ok()) return connection;
         out << "Connection attempt " << attempt
             << " failed: " << text::escapeControls(connection.error().message(), text::EscapeMode::line) << '\n';

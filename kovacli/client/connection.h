@@ -34,6 +34,12 @@ util::Result<std::string> managerAddress();
 // The bound on each call; nothing: no bound.
 using CallTimeout = std::optional<std::chrono::seconds>;
 
+// How the commands' connection behaves.
+struct ConnectionOptions {
+    CallTimeout timeout;      // the bound on each call
+    bool traceCalls = false;  // a line per call on standard error (client/call_trace.h)
+};
+
 // Whether the bound applies to a call. A reply that carries the only copy of
 // what the Manager has just done (generated passwords, a rotated token pair)
 // is waited for: cut off, the Manager has done it anyway and the result is
@@ -56,7 +62,7 @@ class ManagerConnection {
 public:
     static constexpr auto kConnectWait = std::chrono::milliseconds(100);
 
-    ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel, CallTimeout timeout);
+    ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel, ConnectionOptions options);
 
     // A connection that sends nothing: every call fails UNAVAILABLE with
     // reason. For a caller that must carry on quietly without a Manager.
@@ -81,7 +87,7 @@ private:
     std::string target_;
     std::shared_ptr<grpc::Channel> channel_;
     std::unique_ptr<ManagerClient> stub_;
-    CallTimeout timeout_;
+    ConnectionOptions options_;
     bool waitedForChannel_ = false;
     grpc::Status refusal_;  // not OK: an unreachable connection
 };
@@ -89,11 +95,11 @@ private:
 // The connection to target (no network traffic yet: the channel connects on
 // the first call). A failure is printed to out as "grpc init error ...".
 util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& target,
-                                                          CallTimeout timeout,
+                                                          const ConnectionOptions& options,
                                                           std::ostream& out);
 
-// The connection the commands use: managerAddress() with callTimeout(). A
-// bad timeout or address is refused before anything else; creating the
+// The connection the commands use: managerAddress() with callTimeout() and,
+// with KOVACLI_DEBUG=1, the call trace. A bad setting or address is refused before anything else; creating the
 // channel is tried three times, each failure printed to out.
 util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out);
 

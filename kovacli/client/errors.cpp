@@ -42,7 +42,9 @@ std::optional<ErrorResponse> parseErrorResponse(const std::string& text) {
     return record;
 }
 
-const char* codeName(grpc::StatusCode code) {
+}  // namespace
+
+const char* statusCodeName(grpc::StatusCode code) {
     switch (code) {
     case grpc::StatusCode::OK: return "OK";
     case grpc::StatusCode::CANCELLED: return "Canceled";
@@ -65,8 +67,6 @@ const char* codeName(grpc::StatusCode code) {
     }
 }
 
-}  // namespace
-
 util::Error grpcErrorDesc(const grpc::Status& status) {
     std::string msg = status.error_message();
     if (auto pos = msg.rfind("desc = "); pos != std::string::npos) msg = msg.substr(pos + 7);
@@ -79,7 +79,7 @@ util::Error grpcErrorDesc(const grpc::Status& status) {
 util::Error grpcErrorDesc(const util::Error& error) { return error; }
 
 std::string statusText(const grpc::Status& status) {
-    return fmt::format("rpc error: code = {} desc = {}", codeName(status.error_code()), status.error_message());
+    return fmt::format("rpc error: code = {} desc = {}", statusCodeName(status.error_code()), status.error_message());
 }
 
 bool statusMentions(const grpc::Status& status, std::initializer_list<std::string_view> markers) {

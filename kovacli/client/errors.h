@@ -17,6 +17,9 @@ util::Error grpcErrorDesc(const grpc::Status& status);
 // Errors that are not call statuses pass unchanged.
 util::Error grpcErrorDesc(const util::Error& error);
 
+// The code's name as the transport writes it: "OK", "Unavailable", ...
+const char* statusCodeName(grpc::StatusCode code);
+
 // A failed call as the transport reports it: "rpc error: code = X desc = Y".
 std::string statusText(const grpc::Status& status);
 

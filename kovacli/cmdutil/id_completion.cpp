@@ -137,7 +137,7 @@ util::Result<std::unique_ptr<ManagerConnection>> newCompletionConnection() {
     auto address = managerAddress();
     if (!address.ok()) return ManagerConnection::unreachable(address.error().message());
     std::ostringstream discarded;  // a "grpc init error" line is no candidate
-    return initConn(*address, kCompletionDeadline, discarded);
+    return initConn(*address, {.timeout = kCompletionDeadline}, discarded);
 }
 
 }  // namespace kova

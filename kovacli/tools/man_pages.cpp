@@ -18,7 +18,7 @@ namespace {
 
 int run(const std::string& dir) {
     kova::silenceGrpcLogging();
-    auto manager = kova::initConn(kova::kDefaultManagerAddress, std::nullopt, std::cerr);
+    auto manager = kova::initConn(kova::kDefaultManagerAddress, {}, std::cerr);
     if (!manager.ok()) {
         fmt::print(stderr, "kovacli_man: {}\n", manager.error());
         return 1;
