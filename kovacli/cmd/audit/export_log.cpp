@@ -1,5 +1,6 @@
 // kovacli audit export-log: every matching audit entry, exported by the
-// Manager, written to audit_log.txt in the working directory.
+// Manager, written to audit_log.txt in the working directory, to the file
+// --output names, or to standard output.
 #include <fmt/ostream.h>
 #include <unistd.h>
 
@@ -7,11 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/filters.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
+#include "cmdutil/json_output.h"
+#include "cmdutil/when_flag.h"
 #include "util/file.h"
 
 namespace kova {
@@ -19,7 +22,15 @@ namespace {
 
 struct AuditExportLogFlags {
     LogFilterFlags filters;
+    std::string output = "audit_log.txt";  // "-": standard output
 };
+
+constexpr std::string_view kStandardOutput = "-";
+
+util::Status checkOutputFlag(const AuditExportLogFlags& flags) {
+    if (!flags.output.empty()) return {};
+    return invalidFlagValue("output", flags.output, "want a file path, or - for standard output");
+}
 
 util::Result<std::string> workingDirectory() {
     std::string buffer(4096, '\0');
@@ -34,6 +45,26 @@ util::Result<std::string> workingDirectory() {
     return std::string(buffer.c_str());
 }
 
+// --output as an absolute, clean path; a relative one is taken from the
+// working directory.
+util::Result<std::string> exportPath(const std::string& output) {
+    if (output.front() == '/') return util::cleanPath(output);
+    auto dir = workingDirectory();
+    if (!dir.ok()) return dir.error();
+    return util::cleanPath(*dir + "/" + output);
+}
+
+util::Status writeExport(App& app, const std::string& path, const std::string& content) {
+    // A complete export or the previous one, never a mix; and whatever is at
+    // the name is replaced, a link's target never written.
+    if (util::Status written = util::replaceFile(path, content, 0644, util::ModeRule::keepExisting);
+        !written.ok()) {
+        return util::errorf("failed to write audit log to file: {}", written.error());
+    }
+    printEscaped(app.out, "Successfully exported log to file: {}\n", path);
+    return {};
+}
+
 util::Status runAuditExportLog(App& app, const AuditExportLogFlags& flags) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return tokens.error();
@@ -44,17 +75,13 @@ util::Status runAuditExportLog(App& app, const AuditExportLogFlags& flags) {
                                "failed to get audit log details");
     if (!reply.ok()) return reply.error();
 
-    auto dir = workingDirectory();
-    if (!dir.ok()) return dir.error();
-    const std::string path = util::cleanPath(*dir + "/audit_log.txt");
-    // A complete export or the previous one, never a mix; and whatever is at
-    // the name is replaced, a link's target never written.
-    if (util::Status written = util::replaceFile(path, reply->content(), 0644, util::ModeRule::keepExisting);
-        !written.ok()) {
-        return util::errorf("failed to write audit log to file: {}", written.error());
+    if (flags.output == kStandardOutput) {
+        app.out << reply->content();
+        return {};
     }
-    printEscaped(app.out, "Successfully exported log to file: {}\n", path);
-    return {};
+    auto path = exportPath(flags.output);
+    if (!path.ok()) return path.error();
+    return writeExport(app, *path, reply->content());
 }
 
 }  // namespace
@@ -65,11 +92,19 @@ std::unique_ptr<cli::Command> newAuditExportLogCmd(App& app) {
         "export-log", "Export audit logs",
         "Export all audit log details to a file based on given time range. Filter by username, user types,\n"
         "\t\tevent types, risk levels or timespan. All filter defaults to 'all'.\n"
-        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp (milliseconds).\n"
+        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp "
+        "(milliseconds).\n"
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
-    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) { return checkLogFilters(app.out, flags->filters); });
+    cmd->flags().stringVar(&flags->output, "output", "o", "audit_log.txt",
+                           "File to write the export to (relative to the working directory); - writes the "
+                           "export alone to standard output");
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkOutputFlag(*flags); });
+    // With -o - standard output holds the export alone.
+    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
+        return checkLogFilters(noticeOut(app, flags->output == kStandardOutput), flags->filters);
+    });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditExportLog(app, *flags); };
     return cmd;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -432,6 +433,46 @@ TEST_F(AuditLogTest, ExportReplacesWhatIsAtTheName) {
         EXPECT_EQ(tokenFileContent(), kSignedIn);
         EXPECT_FALSE(fs::exists(home() / "absent"));
     }
+}
+
+// -o names the file (relative to the working directory) and is written like
+// the default one; -o - puts the export alone on standard output.
+TEST_F(AuditLogTest, ExportOutput) {
+    const fake::Reply export1 = fake::Reply::ok(R"({"content":"bGluZSAxCmxpbmUgMgo="})");  // "line 1\nline 2\n"
+    const std::string canonicalWork = fs::canonical(workDir()).string();
+    fs::create_directory(workDir() / "out");
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    runCase({.args = {"audit", "export-log", "-o", "out//week.csv"},
+             .replies = {{"AuditExportLogs", export1}},
+             .out = "Successfully exported log to file: " + canonicalWork + "/out/week.csv\n"});
+    EXPECT_EQ(read(workDir() / "out/week.csv"), "line 1\nline 2\n");
+    EXPECT_FALSE(fs::exists(workDir() / "audit_log.txt"));
+
+    const fs::path absolute = home() / "abs.txt";
+    fs::create_symlink(tokenFile(), absolute);  // replaced, never followed
+    runCase({.args = {"audit", "export-log", "--output", absolute.string()},
+             .replies = {{"AuditExportLogs", export1}},
+             .out = "Successfully exported log to file: " + absolute.string() + "\n"});
+    EXPECT_EQ(read(absolute), "line 1\nline 2\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(absolute)));
+    EXPECT_EQ(tokenFileContent(), kSignedIn);
+
+    // Byte for byte, nothing else; the notice about explicit times stays off it too.
+    runCase({.args = {"audit", "export-log", "-o", "-", "-s", "1761197787000", "-e", "1761197788000"},
+             .replies = {{"AuditExportLogs", fake::Reply::ok(R"({"content":"AP8KbGFzdA=="})")}},
+             .out = std::string("\x00\xff\nlast", 7)});
+    EXPECT_FALSE(fs::exists(workDir() / "audit_log.txt"));
+
+    runCase({.args = {"audit", "export-log", "-o", "out"},
+             .replies = {{"AuditExportLogs", export1}},
+             .err = "failed to write audit log to file: open " + canonicalWork + "/out: is a directory"});
+    runCase({.args = {"audit", "export-log", "-o", ""},
+             .err = R"(invalid --output "": want a file path, or - for standard output)",
+             .calls = {{}}});
 }
 
 TEST_F(AuditLogTest, ExportWriteFailure) {
