@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <ranges>
 #include <unordered_set>
 #include <vector>
 
@@ -105,13 +104,13 @@ private:
 
     // Oldest first; with --json one JSON object per line.
     util::Status print(const std::vector<Entry>& newestFirst) {
-        for (const Entry& entry : std::views::reverse(newestFirst)) {
+        for (auto entry = newestFirst.rbegin(); entry != newestFirst.rend(); ++entry) {
             if (options_.json) {
-                if (util::Status printed = printJson(app_, entry); !printed.ok()) return printed;
+                if (util::Status printed = printJson(app_, *entry); !printed.ok()) return printed;
             } else {
-                printLogEntry(app_.out, entry);
+                printLogEntry(app_.out, *entry);
             }
-            printed_.add(entry.id());
+            printed_.add(entry->id());
         }
         app_.out.flush();
         return {};
