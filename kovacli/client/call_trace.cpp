@@ -24,7 +24,8 @@ public:
     void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
         if (methods->QueryInterceptionHookPoint(Hook::PRE_SEND_MESSAGE)) {
             // The bytes gRPC sends; it serializes only once either way.
-            if (const grpc::ByteBuffer* sent = methods->GetSerializedSendMessage()) requestBytes_ = sent->Length();
+            if (const grpc::ByteBuffer* sent = methods->GetSerializedSendMessage())
+                requestBytes_ = sent->Length();
         }
         if (methods->QueryInterceptionHookPoint(Hook::POST_RECV_MESSAGE)) {
             // A protobuf stub receives into its reply message (nullptr: none came).
@@ -39,8 +40,8 @@ public:
 private:
     void report(const grpc::Status& status) const {
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
-        const std::string line =
-            callTraceLine(method_, elapsed.count(), statusCodeName(status.error_code()), requestBytes_, replyBytes_);
+        const std::string line = callTraceLine(method_, elapsed.count(), statusCodeName(status.error_code()),
+                                               requestBytes_, replyBytes_);
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
 
@@ -52,7 +53,8 @@ private:
 
 class CallTraceFactory : public grpc::experimental::ClientInterceptorFactoryInterface {
 public:
-    grpc::experimental::Interceptor* CreateClientInterceptor(grpc::experimental::ClientRpcInfo* info) override {
+    grpc::experimental::Interceptor* CreateClientInterceptor(
+        grpc::experimental::ClientRpcInfo* info) override {
         return new CallTrace(info->method());
     }
 };
@@ -72,8 +74,8 @@ std::string callTraceLine(std::string_view methodPath, double milliseconds, std:
                           std::size_t requestBytes, std::size_t replyBytes) {
     // "/package.Service/Method": the method alone.
     const std::string_view method = methodPath.substr(methodPath.rfind('/') + 1);
-    return fmt::format("kovacli: {} {:.1f} ms {} request {} B reply {} B\n", method, milliseconds, code, requestBytes,
-                       replyBytes);
+    return fmt::format("kovacli: {} {:.1f} ms {} request {} B reply {} B\n", method, milliseconds, code,
+                       requestBytes, replyBytes);
 }
 
 std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> callTraceInterceptors() {

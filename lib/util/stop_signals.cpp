@@ -52,11 +52,13 @@ bool StopSignals::stopped() const { return gStopped.load(); }
 bool StopSignals::sleepUnlessStopped(std::chrono::milliseconds pause) {
     const auto deadline = std::chrono::steady_clock::now() + pause;
     while (!stopped()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd wake = {.fd = gWakePipe[0], .events = POLLIN, .revents = 0};
         // Without the pipe (it could not be made) poll() just sleeps.
-        ::poll(gWakePipe[0] >= 0 ? &wake : nullptr, gWakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left.count()));
+        ::poll(gWakePipe[0] >= 0 ? &wake : nullptr, gWakePipe[0] >= 0 ? 1 : 0,
+               static_cast<int>(left.count()));
     }
     return stopped();
 }

@@ -66,12 +66,10 @@ util::Status writeExport(App& app, const std::string& path, const std::string& c
 }
 
 util::Status runAuditExportLog(App& app, const AuditExportLogFlags& flags) {
-    auto tokens = app.tokens.load();
-    if (!tokens.ok()) return tokens.error();
     // The template listing failure shows the call's whole status text here.
-    auto request = buildLogRequest(app, tokens->accessToken, flags.filters, TemplateListError::statusText);
-    if (!request.ok()) return request.error();
-    auto reply = callWithToken(app, tokens->accessToken, &ManagerClient::AuditExportLogs, *request,
+    auto start = loadLogRequest(app, flags.filters, TemplateListError::statusText);
+    if (!start.ok()) return start.error();
+    auto reply = callWithToken(app, start->accessToken, &ManagerClient::AuditExportLogs, start->request,
                                "failed to get audit log details");
     if (!reply.ok()) return reply.error();
 

@@ -319,4 +319,13 @@ util::Result<pb::Audit::Log::ListRequest> buildLogRequest(App& app, const std::s
     return request;
 }
 
+util::Result<AuthorizedLogRequest> loadLogRequest(App& app, const LogFilterFlags& flags,
+                                                  TemplateListError errorStyle) {
+    auto tokens = app.tokens.load();
+    if (!tokens.ok()) return tokens.error();
+    auto request = buildLogRequest(app, tokens->accessToken, flags, errorStyle);
+    if (!request.ok()) return request.error();
+    return AuthorizedLogRequest{tokens->accessToken, *std::move(request)};
+}
+
 }  // namespace kova

@@ -102,4 +102,13 @@ util::Result<pb::Audit::Log::ListRequest> buildLogRequest(App& app, const std::s
                                                           const LogFilterFlags& flags,
                                                           TemplateListError errorStyle);
 
+// The stored access token and the request built with it: how the log
+// listing, its follow and the export start.
+struct AuthorizedLogRequest {
+    std::string accessToken;
+    pb::Audit::Log::ListRequest request;
+};
+util::Result<AuthorizedLogRequest> loadLogRequest(App& app, const LogFilterFlags& flags,
+                                                  TemplateListError errorStyle);
+
 }  // namespace kova

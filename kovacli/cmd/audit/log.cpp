@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/filters.h"
 #include "cmd/audit/format.h"
 #include "cmd/audit/log_entry.h"
 #include "cmd/audit/log_follow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
@@ -40,7 +40,8 @@ util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
     if (given.changed("all")) return combinedFlagsError("follow", "all");
     const auto interval = util::parseDuration(flags.interval);
     if (!interval || *interval < std::chrono::seconds(1)) {
-        return invalidFlagValue("interval", flags.interval, "want a duration of at least 1s, such as 2s or 1m");
+        return invalidFlagValue("interval", flags.interval,
+                                "want a duration of at least 1s, such as 2s or 1m");
     }
     flags.followOptions.pageSize = flags.paging.pageSize;
     flags.followOptions.interval = *interval;
@@ -56,23 +57,20 @@ util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
 }
 
 util::Status runAuditLogFollow(App& app, const AuditLogFlags& flags) {
-    auto tokens = app.tokens.load();
-    if (!tokens.ok()) return tokens.error();
-    auto request = buildLogRequest(app, tokens->accessToken, flags.filters, TemplateListError::described);
-    if (!request.ok()) return request.error();
-    return followAuditLog(app, tokens->accessToken, *std::move(request), flags.followOptions);
+    auto start = loadLogRequest(app, flags.filters, TemplateListError::described);
+    if (!start.ok()) return start.error();
+    return followAuditLog(app, start->accessToken, std::move(start->request), flags.followOptions);
 }
 
 util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
-    auto tokens = app.tokens.load();
-    if (!tokens.ok()) return tokens.error();
-    auto request = buildLogRequest(app, tokens->accessToken, flags.filters, TemplateListError::described);
-    if (!request.ok()) return request.error();
+    auto start = loadLogRequest(app, flags.filters, TemplateListError::described);
+    if (!start.ok()) return start.error();
     const auto callPage = [&](const pb::Audit::Log::ListRequest& pageRequest) {
-        return callWithToken(app, tokens->accessToken, &ManagerClient::AuditListLogs, pageRequest,
+        return callWithToken(app, start->accessToken, &ManagerClient::AuditListLogs, pageRequest,
                              "failed to get audit log details");
     };
-    auto reply = fetchPages(flags.paging, std::move(*request), callPage, &pb::Audit::Log::List::mutable_logs);
+    auto reply =
+        fetchPages(flags.paging, std::move(start->request), callPage, &pb::Audit::Log::List::mutable_logs);
     if (!reply.ok()) return reply.error();
 
     // A Manager that sends more entries than its total is believed on the entries.
@@ -97,9 +95,11 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
     auto flags = std::make_shared<AuditLogFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "log", "Get audit logs",
-        "Get log audit log details based on given time range. Filter by page, pagesize, username, usertypes,\n"
+        "Get log audit log details based on given time range. Filter by page, pagesize, username, "
+        "usertypes,\n"
         "\t\tevent types, risk levels or timespan. Default page = 1, pagesize = 50, all filter = 'all'.\n"
-        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp (milliseconds).\n"
+        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp "
+        "(milliseconds).\n"
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
@@ -109,12 +109,14 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
                   .pageSize = "logs per page",
                   .all = "fetch every page and print all their logs (pages of --page-size, default 500; "
                          "as JSON, page 1's reply holding every log)"});
-    cmd->flags().boolVar(&flags->follow, "follow", "f", false,
-                         "Keep printing new entries as they arrive, oldest first (the newest --page-size first; "
-                         "as JSON, one object per line) until interrupted");
+    cmd->flags().boolVar(
+        &flags->follow, "follow", "f", false,
+        "Keep printing new entries as they arrive, oldest first (the newest --page-size first; "
+        "as JSON, one object per line) until interrupted");
     cmd->flags().stringVar(&flags->interval, "interval", "", "2s",
                            "With --follow, how often to ask for new entries (at least 1s)");
-    cmd->addPreRun([flags](cli::Command& self, const cli::Args&) { return checkFollowFlags(self.flags(), *flags); });
+    cmd->addPreRun(
+        [flags](cli::Command& self, const cli::Args&) { return checkFollowFlags(self.flags(), *flags); });
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
         return checkLogFilters(noticeOut(app, flags->json), flags->filters);
     });

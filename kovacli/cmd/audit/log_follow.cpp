@@ -81,7 +81,8 @@ private:
         pb::Audit::Log::List reply;
         const grpc::Status status =
             callForStatus(app_, &accessToken_, &ManagerClient::AuditListLogs, request_, reply);
-        if (status.error_code() == grpc::StatusCode::UNAVAILABLE) return Poll{.entries = {}, .unavailable = true};
+        if (status.error_code() == grpc::StatusCode::UNAVAILABLE)
+            return Poll{.entries = {}, .unavailable = true};
         if (!status.ok()) return util::errorf("failed to get audit log details: {}", grpcErrorDesc(status));
         return Poll{.entries = {reply.logs().begin(), reply.logs().end()}, .unavailable = false};
     }
@@ -119,9 +120,11 @@ private:
     void noteAvailability(bool available) {
         if (available == available_) return;
         available_ = available;
-        printStderrLine(available ? std::string("the Manager is back; following the audit log again")
-                                  : fmt::format("the Manager is unavailable; trying again every {} s",
-                                                std::chrono::duration_cast<std::chrono::seconds>(options_.interval).count()));
+        printStderrLine(
+            available
+                ? std::string("the Manager is back; following the audit log again")
+                : fmt::format("the Manager is unavailable; trying again every {} s",
+                              std::chrono::duration_cast<std::chrono::seconds>(options_.interval).count()));
     }
 
     App& app_;

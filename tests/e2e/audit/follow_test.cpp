@@ -1,8 +1,8 @@
 // audit log --follow: the newest page, then each new entry once, through an
 // unavailable Manager, until a failure or a signal ends it.
-#include <sstream>
-
 #include <google/protobuf/util/json_util.h>
+
+#include <sstream>
 
 #include "cli_case.h"
 #include "manager/web-manager/api.grpc.pb.h"
@@ -19,7 +19,8 @@ const std::string kRule = std::string(50, '-') + "\n";
 // Entries newest first, as the Manager lists them; the log time is always "-".
 fake::Reply entries(std::vector<std::string> ids) {
     std::string logs;
-    for (const auto& id : ids) logs += (logs.empty() ? "" : ",") + std::string(R"({"id":")") + id + R"(","log_time":"-"})";
+    for (const auto& id : ids)
+        logs += (logs.empty() ? "" : ",") + std::string(R"({"id":")") + id + R"(","log_time":"-"})";
     return fake::Reply::ok(R"({"total":"99","logs":[)" + logs + "]}");
 }
 std::string blocks(std::vector<std::string> ids) {
@@ -32,9 +33,9 @@ std::string blocks(std::vector<std::string> ids) {
     return text;
 }
 Call pageCall(int page, int size) {
-    return authCall("AuditListLogs", R"({"page":")" + std::to_string(page) + R"(","page_size":")" +
-                                         std::to_string(size) +
-                                         R"(","user_types":["all"],"event_types":["all"],"risk_levels":["all"],
+    return authCall("AuditListLogs",
+                    R"({"page":")" + std::to_string(page) + R"(","page_size":")" + std::to_string(size) +
+                        R"(","user_types":["all"],"event_types":["all"],"risk_levels":["all"],
                                            "time_range":{"type":"threeDay"}})");
 }
 
@@ -74,16 +75,18 @@ TEST_F(AuditFollowTest, PrintsEachNewEntryOnceUntilAFailure) {
     ASSERT_EQ(calls.size(), pages.size());
     for (size_t i = 0; i < pages.size(); ++i) {
         std::string diff;
-        EXPECT_TRUE(fake::FakeManager::sameRequest("AuditListLogs", pageCall(pages[i], 2).request, calls[i].json, &diff))
+        EXPECT_TRUE(fake::FakeManager::sameRequest("AuditListLogs", pageCall(pages[i], 2).request,
+                                                   calls[i].json, &diff))
             << "call " << i + 1 << ": " << diff;
     }
 }
 
 // One JSON object per entry and line, oldest first.
 TEST_F(AuditFollowTest, JsonLines) {
-    const RunResult r = run({.args = {"audit", "log", "--follow", "--json", "--interval", "1s"},
-                             .replies = {{"AuditListLogs", entries({"L2", "L1"})},
-                                         {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}}});
+    const RunResult r =
+        run({.args = {"audit", "log", "--follow", "--json", "--interval", "1s"},
+             .replies = {{"AuditListLogs", entries({"L2", "L1"})},
+                         {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}}});
     const auto outLines = lines(r.out);
     ASSERT_EQ(outLines.size(), 2u) << r.out;
     EXPECT_EQ(outLines[0].rfind(R"({"id":"L1",)", 0), 0u) << outLines[0];
@@ -94,9 +97,10 @@ TEST_F(AuditFollowTest, JsonLines) {
 
 // A span from --since alone ends at each poll's present.
 TEST_F(AuditFollowTest, SinceRunsUntilEachPoll) {
-    const RunResult r = run({.args = {"audit", "log", "-f", "--interval", "1s", "--since", "2026-01-01T00:00:00Z"},
-                             .replies = {{"AuditListLogs", entries({"L1"})},
-                                         {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}}});
+    const RunResult r =
+        run({.args = {"audit", "log", "-f", "--interval", "1s", "--since", "2026-01-01T00:00:00Z"},
+             .replies = {{"AuditListLogs", entries({"L1"})},
+                         {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}}});
     EXPECT_EQ(r.exitCode, 1);
     const auto calls = manager()->calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -141,7 +145,8 @@ TEST_F(AuditFollowTest, Refusals) {
         {"with --page", refused({"--follow", "--page", "2"}, "--follow cannot be combined with --page")},
         {"with --all", refused({"--all", "-f"}, "--follow cannot be combined with --all")},
         {"interval under 1s", refused({"-f", "--interval", "0s"}, R"(invalid --interval "0s)" + badInterval)},
-        {"interval not a duration", refused({"-f", "--interval", "soon"}, R"(invalid --interval "soon)" + badInterval)},
+        {"interval not a duration",
+         refused({"-f", "--interval", "soon"}, R"(invalid --interval "soon)" + badInterval)},
         {"interval without follow", refused({"--interval", "5s"}, "--interval only applies with --follow")},
     });
 }
