@@ -67,7 +67,7 @@ struct PageWords {
     // "users" in "... No users found", the refusal of page 2 or later when
     // nothing matched at all; empty for commands without that refusal.
     std::string_view noneFound;
-    // "Total networks" in "... (Total networks: %d, Page size: %d)".
+    // "Total networks" in "... (Total networks: 3, Page size: 2)".
     std::string_view totalLabel;
 };
 
@@ -75,7 +75,7 @@ struct PageWords {
 // the end (and, with words.noneFound, of page 2+ of an empty result).
 util::Result<uint64_t> checkPageRange(const PageFlags& flags, uint64_t total, const PageWords& words);
 
-// "\nPage %d of %d (Page Size: %d)\n", closing every listing.
+// "\nPage 2 of 7 (Page Size: 50)\n", closing every listing.
 void printPageLine(std::ostream& out, uint64_t page, uint64_t pages, uint64_t pageSize);
 
 // The stop rule and progress line of fetchAllPages, after page 1 of a

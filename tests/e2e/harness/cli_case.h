@@ -3,7 +3,7 @@
 //
 //   runCase({.args = {"network", "delete", "--id", "n1"},
 //            .replies = {{"NetworkDelete", fake::Reply::ok()}},
-//            .out = "Network deleted successfully\n",
+//            .out = "Successfully deleted network 'n1'\n",
 //            .calls = {{authCall("NetworkDelete", R"({"id":"n1"})")}}});
 //
 // Each case gets a fresh HOME (so a fresh token file), a fresh fake Manager
