@@ -111,7 +111,7 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
                          "as JSON, page 1's reply holding every log)"});
     cmd->flags().boolVar(&flags->follow, "follow", "f", false,
                          "Keep printing new entries as they arrive, oldest first (the newest --page-size first; "
-                         "with --json one object per line) until interrupted");
+                         "as JSON, one object per line) until interrupted");
     cmd->flags().stringVar(&flags->interval, "interval", "", "2s",
                            "With --follow, how often to ask for new entries (at least 1s)");
     cmd->addPreRun([flags](cli::Command& self, const cli::Args&) { return checkFollowFlags(self.flags(), *flags); });

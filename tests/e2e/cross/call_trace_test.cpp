@@ -1,7 +1,5 @@
 // KOVACLI_DEBUG=1: one line per Manager call on standard error, with the
 // method, time, status and sizes, and nothing secret.
-#include <fmt/format.h>
-
 #include <sstream>
 
 #include "cli_case.h"
@@ -44,21 +42,25 @@ TEST_F(CallTraceTest, OneLinePerCallWithoutSecrets) {
                              .replies = {{"NetworkList", fake::Reply::ok(networks)}},
                              .env = {{"KOVACLI_DEBUG", "1"}}});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(traceLines(r.err), (std::vector<std::string>{fmt::format("kovacli: NetworkList <t> ms OK request {} B reply {} B",
-                                                                     request.ByteSizeLong(), reply.ByteSizeLong())}));
+    EXPECT_EQ(traceLines(r.err),
+              (std::vector<std::string>{"kovacli: NetworkList <t> ms OK request " +
+                                        std::to_string(request.ByteSizeLong()) + " B reply " +
+                                        std::to_string(reply.ByteSizeLong()) + " B"}));
     EXPECT_EQ(r.err.find(kAccessToken), std::string::npos);
 }
 
 TEST_F(CallTraceTest, FailedCallsAndSecretsStayOut) {
     // A sign-in sends a password and receives tokens: only sizes appear.
-    const RunResult r = run({.args = {"auth", "login", "-u", "kovaadmin", "-p", "Pa55word!x"},
-                             .replies = {{"AuthLoginWithPassword",
-                                          fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED, "desc = wrong password")}},
-                             .tokens = std::nullopt,
-                             .env = {{"KOVACLI_DEBUG", "1"}}});
+    const RunResult r =
+        run({.args = {"auth", "login", "-u", "kovaadmin", "-p", "Pa55word!x"},
+             .replies = {{"AuthLoginWithPassword",
+                          fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED, "desc = wrong password")}},
+             .tokens = std::nullopt,
+             .env = {{"KOVACLI_DEBUG", "1"}}});
     const auto lines = traceLines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
-    EXPECT_EQ(lines[0].rfind("kovacli: AuthLoginWithPassword <t> ms PermissionDenied request ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("kovacli: AuthLoginWithPassword <t> ms PermissionDenied request ", 0), 0u)
+        << lines[0];
     EXPECT_TRUE(lines[0].ends_with(" reply 0 B")) << lines[0];
     EXPECT_EQ(r.err.find("Pa55word!x"), std::string::npos);
     EXPECT_EQ(r.exitCode, 1);
@@ -71,8 +73,10 @@ TEST_F(CallTraceTest, Settings) {
           .replies = {{"NetworkList", fake::Reply::ok(R"({"page":1,"page_size":50})")}},
           .env = {{"KOVACLI_DEBUG", "0"}},
           .out = "\nTotal Networks: 0\n\n"
-                 "ID  NAME  ROUTED NETWORKS  GROUP  SERVICE NODES  ENCRYPTION  OBFUSCATION  DNS SERVERS  DOMAINS\n"
-                 "--  ----  ---------------  -----  -------------  ----------  -----------  -----------  -------\n"
+                 "ID  NAME  ROUTED NETWORKS  GROUP  SERVICE NODES  ENCRYPTION  OBFUSCATION  DNS SERVERS  "
+                 "DOMAINS\n"
+                 "--  ----  ---------------  -----  -------------  ----------  -----------  -----------  "
+                 "-------\n"
                  "\nPage 1 of 0 (Page Size: 50)\n"}},
         {"anything else is refused",
          {.args = {"network", "list"},
