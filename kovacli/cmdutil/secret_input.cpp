@@ -1,11 +1,16 @@
 #include "cmdutil/secret_input.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "cmdutil/prompt.h"
+#include "util/terminal.h"
 
 namespace kova {
 namespace {
@@ -17,10 +22,28 @@ struct SecretSource {
     std::string stdinFlag() const { return secret.flag + "-stdin"; }
 };
 
+// "New password: ", on standard error: standard output may be a pipe.
+void promptFor(const SecretSource& source) {
+    std::string prompt = source.secret.what + ": ";
+    prompt.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(prompt.front())));
+    std::fwrite(prompt.data(), 1, prompt.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The next line of in; when in is the process's own standard input and that
+// is a terminal, asked for with a prompt and read with echo off.
+util::Result<InputLine> readPossiblyTyped(std::istream& in, const SecretSource& source) {
+    if (&in != &std::cin || !util::isTerminal(STDIN_FILENO)) return readInputLine(in);
+    // Echo is off before the prompt shows, so nothing typed after it appears.
+    util::HiddenInput hidden(STDIN_FILENO);
+    promptFor(source);
+    return readInputLine(in);
+}
+
 // One line without its line feed (and a carriage return before it). Input
 // that ends after some bytes but before a line feed still counts as a line.
 util::Result<std::string> readSecretLine(std::istream& in, const SecretSource& source) {
-    auto read = readInputLine(in);
+    auto read = readPossiblyTyped(in, source);
     if (!read.ok()) return util::errorf("--{}: error reading standard input", source.stdinFlag());
     std::string& line = read->text;
     if (read->tooLong) {

@@ -21,7 +21,8 @@ struct StdinSecret {
 // (kMaxInputLine bytes at most), in the order of secrets, and is then set as
 // if its own flag had been given, so the command's checks and the
 // required-flag check apply unchanged. Giving both forms of one secret is
-// refused before anything is read.
+// refused before anything is read. Typed at a terminal, each is asked for
+// on standard error ("New password: ") and read with echo off.
 void readSecretsFromStdin(cli::Command& cmd, std::istream& in, const std::vector<StdinSecret>& secrets);
 
 }  // namespace kova

@@ -1,5 +1,6 @@
-// auth retrieve-pwd at a real terminal: the new password never shows, codes
-// do, and the terminal gets its echo back however the command ends.
+// Secrets typed at a real terminal: auth retrieve-pwd's new password never
+// shows, codes do, and the terminal gets its echo back however the command
+// ends; a -stdin secret flag asks for its secret and hides it too.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -50,7 +51,7 @@ namespace {
 class TerminalSession {
 public:
     TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& home,
-                    const std::string& managerAddress) {
+                    const std::string& managerAddress, bool errorsToFile = false) {
         // Everything the child needs is prepared before the fork: the test
         // process has threads, so the child may only fork and exec.
         std::vector<std::string> words = {kovacliPath()};
@@ -62,8 +63,16 @@ public:
         std::string addressVar = "KOVACLI_MANAGER_ADDRESS=" + managerAddress;
         char* envp[] = {homeVar.data(), pathVar.data(), tzVar.data(), addressVar.data(), nullptr};
 
+        // Standard error to a file instead of the terminal, to tell what goes where.
+        const std::string errorsPath = (home / "stderr.txt").string();
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) runAsJob(argv.data(), envp);
+        if (pid_ == 0) {
+            if (errorsToFile) {
+                const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                dup2(errors, STDERR_FILENO);
+            }
+            runAsJob(argv.data(), envp);
+        }
         // Holding the terminal open lets the test look at its settings after
         // the child is gone.
         if (pid_ > 0) terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -272,6 +281,58 @@ TEST_F(AuthHiddenPasswordTest, EchoComesBackWhileStoppedAndGoesAgainOnContinue) 
     EXPECT_EQ(session.screen().find("Good#Pass1"), std::string::npos) << session.screen();
     EXPECT_TRUE(session.echoes());
     expectReset(manager);
+}
+
+// --new-pwd-stdin at a terminal: a prompt on standard error, nothing of the
+// password on the screen, echo back at the end; from a pipe nothing changes
+// (the secret-from-stdin tests).
+TEST_F(AuthHiddenPasswordTest, StdinSecretIsAskedForWithEchoOff) {
+    fake::FakeManager manager;
+    ASSERT_TRUE(manager.started());
+    manager.script("UserResetPassword", fake::Reply::ok());
+    std::filesystem::create_directories(tokenFile().parent_path());
+    std::ofstream(tokenFile()) << kSignedIn;
+
+    for (bool errorsToFile : {false, true}) {
+        SCOPED_TRACE(errorsToFile ? "standard error to a file" : "standard error on the terminal");
+        TerminalSession session({"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"}, home(), manager.address(),
+                                errorsToFile);
+        ASSERT_TRUE(session.started());
+        if (!errorsToFile) ASSERT_TRUE(session.waitFor("New password: ")) << session.screen();
+        EXPECT_TRUE(session.waitEchoes(false));
+        session.type("N3w-pass\n");
+        ASSERT_TRUE(session.waitFor("\nSuccessfully reset password for user bob\n")) << session.screen();
+        const int status = session.waitExit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(session.screen().find("N3w-pass"), std::string::npos) << session.screen();
+        EXPECT_TRUE(session.echoes());
+        if (errorsToFile) {
+            EXPECT_EQ(session.screen().find("New password: "), std::string::npos) << session.screen();
+            EXPECT_EQ(fileContent(home() / "stderr.txt"), "New password: ");
+        }
+    }
+    const auto calls = manager.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const auto& call : calls) {
+        std::string difference;
+        EXPECT_TRUE(fake::FakeManager::sameRequest("UserResetPassword", R"({"username":"bob","new_password":"N3w-pass"})",
+                                                   call.json, &difference))
+            << difference;
+    }
+}
+
+TEST_F(AuthHiddenPasswordTest, StdinSecretPromptGivesTheEchoBackOnCtrlC) {
+    fake::FakeManager manager;
+    ASSERT_TRUE(manager.started());
+    TerminalSession session({"auth", "login", "-u", "kovaadmin", "--password-stdin"}, home(), manager.address());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor("Password: ")) << session.screen();
+    EXPECT_FALSE(session.echoes());
+    session.type("\x03");
+    const int status = session.waitExit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(session.echoes());
+    EXPECT_TRUE(manager.calls().empty());
 }
 
 }  // namespace
