@@ -118,12 +118,13 @@ TEST_F(AuditFollowTest, SinceRunsUntilEachPoll) {
 }
 
 // A signal ends the follow quietly with success, between polls and during a
-// call that never returns.
+// call that never returns. It comes after 5 s, long after the follow has
+// started even on a loaded machine.
 TEST_F(AuditFollowTest, SignalsEndItQuietly) {
     const auto after = [](const char* signal, fake::Reply reply, std::string out) {
         return Case{.args = {"audit", "log", "--follow", "--interval", "1s"},
                     .replies = {{"AuditListLogs", std::move(reply)}},
-                    .runUnder = {"/usr/bin/timeout", "--preserve-status", "-s", signal, "2"},
+                    .runUnder = {"/usr/bin/timeout", "--preserve-status", "-s", signal, "5"},
                     .out = std::move(out)};
     };
     runCases({
