@@ -37,8 +37,10 @@ hold_manager_port "$BUILD_DIR/devmanager/kova-devmanager"
 run_suite "$BUILD_DIR"
 
 # Debug: unoptimised code builds faster and gives the sanitizers exact lines.
+# Without unity batches: each file compiles alone, so a missing include or a
+# clash of file-private names fails here rather than in some later batch.
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
-BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON \
+BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON -DKOVA_UNITY_BUILD=OFF \
     -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=ON
 run_suite "$ASAN_BUILD_DIR"
 
