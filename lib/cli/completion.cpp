@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/internal.h"
+#include "text/escape.h"
 
 namespace cli::detail {
 namespace {
@@ -15,7 +16,12 @@ constexpr int kNoFileCompletion = 4;
 
 using Candidates = std::vector<Candidate>;
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+// A value is offered only as it is: one with a control character (a tab or
+// line feed would also split the line) would have to be escaped and then
+// name something else, so it is left out.
+bool printable(const std::string& value) {
+    return text::escapeControls(value, text::EscapeMode::line) == value;
+}
 
 void addIfMatches(Candidates& out, const std::string& prefix, Candidate candidate) {
     if (candidate.value.starts_with(prefix)) out.push_back(std::move(candidate));
@@ -108,8 +114,10 @@ void printCompletions(Command& root, const Args& words, std::ostream& out) {
     if (!words.empty()) {
         const Args before(words.begin(), words.end() - 1);
         for (const Candidate& candidate : candidates(root, before, words.back())) {
-            out << firstLine(candidate.value);
-            const std::string description = firstLine(candidate.description);
+            if (!printable(candidate.value)) continue;
+            out << candidate.value;
+            const std::string description =
+                text::escapeControls(candidate.description, text::EscapeMode::line);
             if (!description.empty()) out << '\t' << description;
             out << '\n';
         }

@@ -10,46 +10,101 @@ namespace {
 constexpr const char* kBash = R"script(# bash completion for @PROG@                         -*- shell-script -*-
 # Load it in the current shell:  source <(@PROG@ completion bash)
 
+# Splits the line into words at unquoted blanks and takes their quotes and
+# backslashes out, expanding nothing. For the last word it also sets quote,
+# the quote left open (", ' or $', else empty), and kept, what that word
+# reads as in front of the part readline replaces: readline's part starts
+# after the open quote, else after the last unquoted word-break character.
+__@PROG@_split_line()
+{
+    local line=$1 word= open= started= atBreak= atQuote= c next i
+    words=()
+    for ((i = 0; i < ${#line}; i++)); do
+        c=${line:i:1} next=${line:i+1:1}
+        if [[ -z $open && $c == [[:space:]] ]]; then
+            [[ -n $started ]] && words+=("$word")
+            word= started= atBreak=
+            continue
+        fi
+        started=1
+        if [[ -n $open && $c == "${open: -1}" ]]; then
+            open=
+        elif [[ $c == \\ && $open != \' ]]; then
+            # Outside quotes a backslash keeps any character as it is; inside
+            # them only the ones special there.
+            if [[ -z $open || $open$next == \"[\\\$\`\"] || $open$next == \$\'[\\\'\"?] ]]; then
+                c=$next
+                ((++i))
+            fi
+            word+=$c
+        elif [[ -n $open ]]; then
+            word+=$c
+        elif [[ $c == [\"\'] || $c$next == \$\' ]]; then
+            open=$c
+            [[ $c == \$ ]] && open+=$next && ((++i))
+            atQuote=$word
+        else
+            word+=$c
+            [[ $COMP_WORDBREAKS == *"$c"* ]] && atBreak=$word
+        fi
+    done
+    words+=("$word")
+    quote=$open
+    if [[ -n $open ]]; then kept=$atQuote; else kept=$atBreak; fi
+}
+
+# Sets quoted to text written for the open quote, so that the shell reads
+# back exactly text and expands nothing in it.
+__@PROG@_quote()
+{
+    quoted=$1
+    case $quote in
+        \")
+            quoted=${quoted//\\/'\\'}
+            quoted=${quoted//\$/'\$'}
+            quoted=${quoted//\`/'\`'}
+            quoted=${quoted//\"/'\"'}
+            # History expansion works inside double quotes: "!" goes outside.
+            quoted=${quoted//!/'"\!"'}
+            ;;
+        \') quoted=${quoted//\'/"'\\''"} ;;
+        \$\')
+            quoted=${quoted//\\/'\\'}
+            quoted=${quoted//\'/"\\'"}
+            ;;
+        *)
+            printf -v quoted '%q' "$quoted"
+            # Commas are literal once braces are escaped, and an escaped one
+            # would come back in the word of the next request (comma lists).
+            quoted=${quoted//\\,/,}
+            ;;
+    esac
+    # Readline closes the quote after a single match unless the text already
+    # ends in the quote character; then the text brings its own.
+    if [[ -n $quote && $quoted == *"${quote: -1}" ]]; then
+        quoted+=${quote: -1}
+    fi
+}
+
 __@PROG@_complete()
 {
-    local cur words cword
-    if declare -F _get_comp_words_by_ref >/dev/null; then
-        # bash-completion keeps "--flag=value" and "a:b" together as one word.
-        _get_comp_words_by_ref -n =: cur words cword
-    else
-        local line=${COMP_LINE:0:COMP_POINT}
-        read -ra words <<<"$line"
-        [[ -z $line || $line == *[[:space:]] ]] && words+=("")
-        cword=$((${#words[@]} - 1))
-        cur=${words[cword]}
-    fi
+    local -a words
+    local quote kept
+    __@PROG@_split_line "${COMP_LINE:0:COMP_POINT}"
 
     local out
-    out=$("${words[0]/#\~/$HOME}" __complete "${words[@]:1:cword-1}" "$cur" 2>/dev/null) || return
+    out=$("${words[0]/#\~/$HOME}" __complete "${words[@]:1}" 2>/dev/null) || return
     local -a lines
     mapfile -t lines <<<"$out"
     [[ ${lines[-1]} =~ ^:[0-9]+$ ]] || return
     unset 'lines[-1]'
 
-    # Bash replaces only the part of the word after its last word-break
-    # character (such as "=" or ":"), so each candidate loses what precedes it.
-    local i=${#cur}
-    while ((i > 0)) && [[ $COMP_WORDBREAKS != *"${cur:i-1:1}"* ]]; do
-        ((i--))
-    done
-    local keep=${cur:0:i} candidate
+    local candidate quoted
     COMPREPLY=()
     for candidate in "${lines[@]}"; do
         candidate=${candidate%%$'\t'*}
-        candidate=${candidate#"$keep"}
-        # Inside a quote the shell needs no escapes; outside, spaces would.
-        # Commas are literal once braces are escaped, and an escaped one
-        # would come back in the word of the next request (comma lists).
-        if [[ $cur != [\"\']* ]]; then
-            printf -v candidate '%q' "$candidate"
-            candidate=${candidate//\\,/,}
-        fi
-        COMPREPLY+=("$candidate")
+        __@PROG@_quote "${candidate#"$kept"}"
+        COMPREPLY+=("$quoted")
     done
 }
 
@@ -64,12 +119,16 @@ constexpr const char* kZsh = R"script(#compdef @PROG@
 _@PROG@() {
     local out line value
     local -a lines candidates
-    out=$(${~words[1]} __complete "${(@)words[2,CURRENT-1]}" "$PREFIX" 2>/dev/null) || return 1
+    # The words as they read, quotes and backslashes taken out; compadd quotes
+    # each candidate for where it goes.
+    out=$(${~words[1]} __complete "${(@Q)words[2,CURRENT-1]}" "${(Q)PREFIX}" 2>/dev/null) || return 1
     lines=("${(@f)out}")
     [[ ${lines[-1]} == :<-> ]] || return 1
     for line in "${(@)lines[1,-2]}"; do
         value=${line%%$'\t'*}
-        # _describe reads "value:description"; a colon in the value is escaped.
+        # _describe reads "value:description" and takes backslashes out: a
+        # backslash or colon in the value is escaped.
+        value=${value//\\/\\\\}
         value=${value//:/\\:}
         if [[ $line == *$'\t'* ]]; then
             candidates+=("$value:${line#*$'\t'}")
@@ -92,14 +151,25 @@ constexpr const char* kFish = R"script(# fish completion for @PROG@
 # Load it in the current shell:  @PROG@ completion fish | source
 
 function __@PROG@_complete
+    # The words as they read (-o takes quotes and backslashes out); fish
+    # quotes each candidate for where it goes. The current word is taken
+    # whole: fish 3.6 gives nothing for it with both -c and -o.
     set -l words (commandline -opc)
-    set -l lines ($words[1] __complete $words[2..-1] (commandline -ct) 2>/dev/null)
+    set -l current (commandline -to)
+    set -l lines ($words[1] __complete $words[2..-1] "$current" 2>/dev/null)
     or return
     string match -qr '^:[0-9]+$' -- $lines[-1]
     or return
     set -e lines[-1]
+    set -l typed (commandline -ct)
     for line in $lines
-        echo $line
+        # fish leaves a leading "~" unescaped, to expand to a home directory:
+        # such a candidate is offered only where the typed word opens a quote.
+        if string match -q -- '~*' $line; and not string match -qr -- '^[\'"]' $typed
+            continue
+        end
+        # Not echo: it would take a candidate such as "-n" for its option.
+        printf '%s\n' $line
     end
 end
 
@@ -124,8 +194,15 @@ Register-ArgumentCompleter -CommandName '@PROG@' -Native -ScriptBlock {
         $before = @($before | Select-Object -SkipLast 1)
     }
 
-    # Older argument passing drops an empty argument; '""' keeps it.
+    # The typed word as it reads: without the quote it opens (and closes),
+    # a doubled quote standing for one, a backtick keeping the next character.
     $current = $WordToComplete
+    if ($current -match '^([''"])(.*?)\1?$') {
+        $current = $Matches[2].Replace($Matches[1] * 2, $Matches[1])
+    }
+    if ($WordToComplete -notmatch "^'") { $current = $current -replace '`(.)', '$1' }
+
+    # Older argument passing drops an empty argument; '""' keeps it.
     $legacyArguments = $PSVersionTable.PSVersion -lt [version]'7.3' -or $PSNativeCommandArgumentPassing -eq 'Legacy'
     if ($current -eq '' -and $legacyArguments) { $current = '""' }
 
@@ -134,8 +211,13 @@ Register-ArgumentCompleter -CommandName '@PROG@' -Native -ScriptBlock {
     $lines | Select-Object -SkipLast 1 | ForEach-Object {
         $value, $description = $_ -split "`t", 2
         if (-not $description) { $description = $value }
+        # The candidate replaces the whole typed word. Anything but a plain word
+        # goes in single quotes, inside which only a quote is special; each of
+        # the typographic ones that PowerShell also takes for it is doubled.
         $insert = $value
-        if ($value -match '[\s''"`$]') { $insert = "'" + $value.Replace("'", "''") + "'" }
+        if ($value -notmatch '^[\w./:=+-]+$') {
+            $insert = "'" + ($value -replace "['\u2018-\u201B]", '$0$0') + "'"
+        }
         [System.Management.Automation.CompletionResult]::new($insert, $value, 'ParameterValue', $description)
     }
 }

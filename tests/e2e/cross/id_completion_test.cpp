@@ -1,12 +1,17 @@
 // TAB on a flag that names something the Manager has: the values come from
 // one list call, with descriptions, and completion stays silent and
 // harmless when there is no sign-in or no Manager.
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "cli_case.h"
+#include "manager/web-manager/api.pb.h"
 
 namespace e2e {
 namespace {
+
+namespace pb = manager::v25::web_manager;
 
 class IdCompletionTest : public CliTest {};
 
@@ -102,6 +107,20 @@ TEST_F(IdCompletionTest, CommaListsCompleteTheirLastItem) {
          {.args = complete({"network", "delete", "--id", "n1,"}), .replies = {{"NetworkList", kNetworks}},
           .out = answer("")}},
     });
+}
+
+// A name is offered exactly as the Manager has it or not at all: one with a
+// control character would have to be escaped, and a tab or line feed would
+// cut it into another name. Descriptions are escaped; the shell scripts
+// quote the names.
+TEST_F(IdCompletionTest, OffersNamesAsTheyAreAndEscapesDescriptions) {
+    runCase({.args = complete({"user", "info", "--username", ""}),
+             .replies = {{"RegularUserList", fake::Reply::ok(R"({"users":[
+                 {"username":"bob\tcarol"},{"username":"eve\nalice"},{"username":"cr\r"},
+                 {"username":"title\u001b]0;x\u0007"},{"username":"csi\u009b"},
+                 {"username":"$(touch x) `id`; 'q' \"d\"","user_group":["staff\u001b[2J","lab\tx\ny\rz"]},
+                 {"username":"-n"}]})")}},
+             .out = answer("$(touch x) `id`; 'q' \"d\"\tstaff\\x1b[2J,lab\\x09x\\x0ay\\x0dz\n-n\n")});
 }
 
 // Each flag that names a Manager object asks for the list of its kind.
@@ -229,6 +248,70 @@ TEST_P(IdShellCompletionTest, CompletesFlagValuesFromTheManager) {
                        .runUnder = {SHELL_COMPLETION_TEST}});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(manager()->calls().empty());
+}
+
+// The usernames of a user list reply.
+fake::Reply usersNamed(const std::string& name) {
+    pb::User::List users;
+    users.add_users()->set_username(name);
+    return fake::Reply::wire(users.SerializeAsString());
+}
+
+// "=>=" cases of shell_completion_test.sh: the typed word opens each kind of
+// quote the shell has, or none; the value also follows "--username=".
+std::vector<std::string> insertionCases(const std::string& shell, const std::string& name) {
+    std::vector<std::string> openers = {"", "\"", "'"};
+    if (shell != "fish") openers.push_back("$'");
+    std::vector<std::string> cases;
+    for (const std::string& opener : openers) {
+        cases.push_back("user info --username " + opener + "=>=" + name);
+    }
+    for (const std::string opener : {"", "\""}) {
+        cases.push_back("user info --username=" + opener + "=>=--username=" + name);
+    }
+    return cases;
+}
+
+// Names made to break out of the command line: whatever the typed word
+// starts with, TAB leaves a word that the shell reads as exactly the name,
+// and reading the line runs nothing (each MARK would be a new file).
+TEST_P(IdShellCompletionTest, HostileNamesAreQuotedForTheShell) {
+    const std::string names[] = {
+        "$(touch MARK)",
+        "`touch MARK`",
+        "x;touch MARK",
+        "\"$(touch MARK)",
+        "it's \"quoted\"",
+        "two  words",
+        "-n",
+        R"(back\slash\)",
+        "x!y",
+        "=ls",
+        "a:$(touch MARK)",
+        "end'",
+        "a{b,c}",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = {"kovacli", GetParam()};
+        std::ranges::copy(insertionCases(GetParam(), name), std::back_inserter(args));
+        RunResult r = run({.args = args,
+                           .replies = {{"RegularUserList", usersNamed(name)}},
+                           .runUnder = {SHELL_COMPLETION_TEST}});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    }
+}
+
+// fish leaves a leading "~" unescaped, to expand to a home directory, so it
+// gets such a name only inside quotes; the other shells escape it.
+TEST_P(IdShellCompletionTest, ALeadingTildeStaysLiteral) {
+    const bool fish = GetParam() == "fish";
+    RunResult r = run(
+        {.args = {"kovacli", GetParam(), fish ? "user info --username =>" : "user info --username =>=~root",
+                  "user info --username \"=>=~root", "user info --username '=>=~root"},
+         .replies = {{"RegularUserList", usersNamed("~root")}},
+         .runUnder = {SHELL_COMPLETION_TEST}});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 std::vector<std::string> completionShells() {

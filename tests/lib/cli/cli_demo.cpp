@@ -26,8 +26,11 @@ std::unique_ptr<cli::Command> newUserListCmd() {
     cmd->flags().uint64Var(&listUserFlags.pageSize, "page-size", "", 50, "Page size");
     cmd->flags().stringVar(&listUserFlags.filter, "filter", "", "", "Filter by username");
     cmd->registerFlagCompletion("filter", [](cli::Command&, const cli::Args&, const std::string&) {
-        return std::vector<cli::Candidate>{
-            {"alice", "Alice"}, {"albert", ""}, {"bob", "Bob"}, {"carol:admin", "Carol, administrator"}};
+        return std::vector<cli::Candidate>{{"alice", "Alice"},
+                                           {"albert", ""},
+                                           {"bob", "Bob"},
+                                           {"carol:admin", "Carol, administrator"},
+                                           {"o'neil smith", "Owen O'Neil"}};
     });
     cmd->run = [](cli::Command&, const cli::Args&) {
         std::cout << "page " << listUserFlags.page << " size " << listUserFlags.pageSize << " filter "

@@ -105,6 +105,32 @@ TEST(CompletionTest, FlagValues) {
     }
 }
 
+// A value goes out as it is or not at all: escaped it would name something
+// else, and a tab or line feed would cut it. Descriptions are escaped like
+// any text shown; the scripts quote values for the shell.
+TEST(CompletionTest, ValuesWithControlCharactersAreLeftOutAndDescriptionsEscaped) {
+    TestTree tree;
+    tree.command("user list")
+        .registerFlagCompletion("filter", [](cli::Command&, const cli::Args&, const std::string&) {
+            return std::vector<cli::Candidate>{
+                {"tab\tcarol", ""},
+                {"line\nbob", ""},
+                {"cr\r", ""},
+                {"esc\x1b[2J", ""},
+                {"csi\xc2\x9b", ""},
+                {"del\x7f", ""},
+                {"nul" + std::string(1, '\0'), ""},
+                {"$(touch x) `id`; 'q' \"d\" \\", "staff\tlab\nnext\r\x1b]0;title\x07"},
+                {"caf\xc3\xa9",
+                 "\xc2\x9b"
+                 "c1 caf\xc3\xa9"},
+            };
+        });
+    EXPECT_EQ(complete(tree, {"user", "list", "--filter", ""}),
+              "$(touch x) `id`; 'q' \"d\" \\\tstaff\\x09lab\\x0anext\\x0d\\x1b]0;title\\x07\n"
+              "caf\xc3\xa9\t\\u009bc1 caf\xc3\xa9\n:4\n");
+}
+
 TEST(CompletionTest, NeverRunsCommandsOrFails) {
     TestTree tree;
     tree.createPreRun = util::Error("must not run");

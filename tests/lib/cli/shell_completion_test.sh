@@ -10,6 +10,10 @@
 #            space means a new word), then the words that completion must
 #            offer, separated by spaces, in any order; nothing for none.
 #            Candidates are compared as the whole words they complete to.
+#            "WORDS=>=WORD": WORDS and one TAB typed into the interactive
+#            shell leave a command line whose last word the shell reads as
+#            exactly WORD, and reading the line runs nothing (no file
+#            appears in its directory).
 set -u
 
 if (($# < 4)); then
@@ -21,7 +25,7 @@ shift 3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin"
+mkdir "$work/bin" "$work/run"
 ln -s "$(realpath "$binary")" "$work/bin/$program"
 export PATH="$work/bin:$PATH"
 
@@ -112,6 +116,117 @@ fish_candidates() {
         cut -f1
 }
 
+# The interactive shells of the "=>=" cases start without configuration and
+# load this file, typed as a command. Then ^X^P saves the command line in
+# $w/line and, if it is complete, turns it into an array assignment that
+# saves the array's last word in $w/word and leaves: the shell itself reads
+# the line as typed (history expansion included). Else the line becomes
+# "exit".
+write_setup() {
+    if [[ $shell == fish ]]; then echo "set w $work"; else echo "w=$work"; fi
+    case $shell in
+        bash-completion)
+            echo "source /usr/share/bash-completion/bash_completion"
+            ;&
+        bash)
+            cat <<'EOF'
+PS1= PS2=
+unset HISTFILE
+source "$w/script"
+save_line() {
+    printf '%s' "$READLINE_LINE" >"$w/line"
+    if bash -n -c "$READLINE_LINE" 2>/dev/null; then
+        READLINE_LINE="parsed=($READLINE_LINE); printf %s \"\${parsed[-1]}\" >\"\$w/word\"; exit"
+    else
+        READLINE_LINE=exit
+    fi
+}
+bind -x '"\C-x\C-p": save_line'
+EOF
+            ;;
+        zsh)
+            cat <<'EOF'
+PS1= PS2= RPROMPT=
+bindkey -e
+autoload -Uz compinit && compinit -u -d "$w/zcompdump"
+source "$w/script"
+save-line() {
+    print -rn -- "$BUFFER" >"$w/line"
+    if zsh -f -n -c "$BUFFER" 2>/dev/null; then
+        BUFFER="parsed=($BUFFER); print -rn -- \"\$parsed[-1]\" >\"\$w/word\"; exit"
+    else
+        BUFFER=exit
+    fi
+}
+zle -N save-line && bindkey '^X^P' save-line
+EOF
+            ;;
+        fish)
+            cat <<'EOF'
+source $w/script
+function save_line
+    set -l line (commandline)
+    printf '%s' "$line" >$w/line
+    if commandline --is-valid
+        commandline "set parsed $line; printf %s \$parsed[-1] >\$w/word; exit"
+    else
+        commandline exit
+    end
+end
+bind \cx\cp save_line
+EOF
+            ;;
+    esac
+    echo 'echo >"$w/ready"'
+}
+
+# Types the setup, then "PROGRAM LINE", a TAB, ^X^P and Enter into the
+# interactive shell on a pseudo-terminal (script(1)) in $work/run. A line
+# that history expansion refuses leaves the shell waiting: "exit" follows.
+typed_word() {
+    local line=$1 start keys pid i
+    case $shell in
+        bash | bash-completion) start="bash --norc --noprofile -i" ;;
+        zsh) start="zsh -f -i" ;;
+        fish) start="fish --no-config --private -i" ;;
+    esac
+    rm -f "$work/ready" "$work/line" "$work/word"
+    # timeout only ends a shell left waiting by a failure.
+    (cd "$work/run" && INPUTRC=/dev/null exec timeout 60 script -qec "$start" /dev/null) <"$work/keys" >/dev/null 2>&1 &
+    pid=$!
+    exec {keys}>"$work/keys"
+    printf 'source %s\r' "$work/setup" >&$keys
+    # What is typed before the shell has loaded the setup may be lost.
+    for ((i = 0; i < 300; i++)); do
+        [[ -e $work/ready ]] && break
+        sleep 0.1
+    done
+    printf '%s\t\x18\x10\rexit\r' "$program $line" >&$keys
+    wait $pid
+    exec {keys}>&-
+}
+
+check_insertion() {
+    local line=$1 expected=$2 typed made word
+    typed_word "$line"
+    typed=$(cat "$work/line" 2>/dev/null)
+    made=$(ls -A "$work/run")
+    rm -rf "$work/run" && mkdir "$work/run"
+    if [[ -n $made ]]; then
+        echo "FAIL [$shell] '$program $line<TAB>' -> [$typed]: reading it created $made" >&2
+        return 1
+    fi
+    if ! word=$(cat "$work/word" 2>/dev/null); then
+        echo "FAIL [$shell] '$program $line<TAB>' -> [$typed]: the shell cannot read it" >&2
+        return 1
+    fi
+    if [[ $word != "$expected" ]]; then
+        echo "FAIL [$shell] '$program $line<TAB>' -> [$typed]: reads as [$word], expected [$expected]" >&2
+        return 1
+    fi
+    echo "ok   [$shell] '$program $line<TAB>' -> [$typed]"
+}
+
 candidates() {
     case $shell in
         bash) bash_candidates no "$program $1" ;;
@@ -127,24 +242,35 @@ if ! "$program" completion "${shell%-completion}" >"$work/script"; then
     exit 1
 fi
 
+write_setup >"$work/setup"
+mkfifo "$work/keys"
+
 # Candidates sorted and joined by spaces, for comparing.
 normalize() { tr ' ' '\n' | sed '/^$/d' | sort | paste -sd' ' -; }
+
+check_candidates() {
+    local line=$1 expected output actual
+    expected=$(normalize <<<"$2")
+    if ! output=$(candidates "$line"); then
+        echo "FAIL [$shell] '$program $line': the shell failed" >&2
+        return 1
+    fi
+    actual=$(normalize <<<"$output")
+    if [[ $actual != "$expected" ]]; then
+        echo "FAIL [$shell] '$program $line': expected [$expected], got [$actual]" >&2
+        return 1
+    fi
+    echo "ok   [$shell] '$program $line' -> $actual"
+}
 
 failures=0
 for case in "$@"; do
     line=${case%%=>*}
-    expected=$(normalize <<<"${case#*=>}")
-    if ! output=$(candidates "$line"); then
-        echo "FAIL [$shell] '$program $line': the shell failed" >&2
-        failures=$((failures + 1))
-        continue
-    fi
-    actual=$(normalize <<<"$output")
-    if [[ $actual == "$expected" ]]; then
-        echo "ok   [$shell] '$program $line' -> $actual"
+    expected=${case#*=>}
+    if [[ $expected == =* ]]; then
+        check_insertion "$line" "${expected#=}" || failures=$((failures + 1))
     else
-        echo "FAIL [$shell] '$program $line': expected [$expected], got [$actual]" >&2
-        failures=$((failures + 1))
+        check_candidates "$line" "$expected" || failures=$((failures + 1))
     fi
 done
 exit $((failures > 0))
