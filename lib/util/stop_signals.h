@@ -11,7 +11,8 @@ namespace util {
 
 class StopSignals {
 public:
-    // Installs the handlers; the destructor restores the previous ones.
+    // Installs the handlers; the destructor restores the previous ones
+    // unless a stop signal came.
     StopSignals();
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
