@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::istringstream in;
     std::ostringstream out;
-    kova::App app{*gManager, gTokens, in, out, argv};
+    kova::App app{*gManager, gTokens, in, out};
     // Flag records keep what a parse stored in them: a fresh tree per line.
     auto root = kova::newRootCmd(app);
     (void)cli::execute(*root, cli::Args(argv.begin() + 1, argv.end()), out);

@@ -56,7 +56,7 @@ int run(int argc, char** argv, util::FdOstream& out) {
     if (!manager.ok()) return finish(manager.error(), out);
 
     const kova::TokenStore tokens;
-    kova::App app{**manager, tokens, std::cin, out, argWords};
+    kova::App app{**manager, tokens, std::cin, out};
     auto root = kova::newRootCmd(app);
     return finish(cli::execute(*root, args, out), out);
 }

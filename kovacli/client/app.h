@@ -5,8 +5,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <string>
-#include <vector>
 
 #include "client/connection.h"
 #include "client/token_store.h"
@@ -18,8 +16,6 @@ struct App {
     const TokenStore& tokens;
     std::istream& in;
     std::ostream& out;
-    // The process's whole argument vector (some checks look at the raw words).
-    std::vector<std::string> argv;
 };
 
 }  // namespace kova

@@ -57,6 +57,17 @@ util::Result<Resp> callAuthorized(App& app, Method<Req, Resp> method, const Req&
     return callWithToken(app, tokens->accessToken, method, request, failure, deadline);
 }
 
+// The usual pattern, except that a failed call's status comes back
+// untranslated: some commands look at the Manager's raw words first. The
+// error is the token store's.
+template <typename Req, typename Resp>
+util::Result<grpc::Status> callAuthorizedForStatus(App& app, Method<Req, Resp> method, const Req& request,
+                                                   Resp& reply) {
+    auto tokens = app.tokens.load();
+    if (!tokens.ok()) return tokens.error();
+    return callForStatus(app, &tokens->accessToken, method, request, reply);
+}
+
 // A call without metadata, for commands used before signing in.
 template <typename Req, typename Resp>
 util::Result<Resp> callBare(App& app, Method<Req, Resp> method, const Req& request, std::string_view failure,

@@ -1,5 +1,6 @@
 #include "client/token_store.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -176,7 +177,7 @@ util::Result<Tokens> TokenStore::load() const {
     if (!path.ok()) return path.error();
     auto content = util::readRegularFile(*path, kMaxTokenFileSize);
     if (!content.ok()) {
-        if (content.error().message().find("no such file") != std::string::npos) {
+        if (content.error().errnoValue() == ENOENT) {
             return util::Error("please login to your admin account first");
         }
         return util::errorf("failed to read tokens file: {}", content.error());

@@ -26,10 +26,9 @@ constexpr auto kCompletionDeadline = std::chrono::seconds(1);
 // expired one is not refreshed here.
 template <typename Req, typename Resp>
 std::optional<Resp> fetch(App& app, Method<Req, Resp> method, const Req& request) {
-    auto tokens = app.tokens.load();
-    if (!tokens.ok()) return std::nullopt;
     Resp reply;
-    if (!callForStatus(app, &tokens->accessToken, method, request, reply).ok()) return std::nullopt;
+    auto status = callAuthorizedForStatus(app, method, request, reply);
+    if (!status.ok() || !status->ok()) return std::nullopt;
     return reply;
 }
 

@@ -1,7 +1,9 @@
 #include "cmdutil/password_rule.h"
 
+#include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "client/errors.h"
 #include "text/utf8.h"
 
 namespace kova {
@@ -64,6 +66,18 @@ util::Status validatePassword(std::string_view password, std::string_view subjec
                 kSigns);
     }
     return {};
+}
+
+bool isManagerPasswordRefusal(const grpc::Status& status, ManagerPasswordWords words) {
+    if (words == ManagerPasswordWords::pattern) return statusMentions(status, {"regexp pattern"});
+    return statusMentions(status, {"regexp pattern", "strength too low"});
+}
+
+std::string passwordRuleStatement(std::string_view subject) {
+    return fmt::format(
+        "{} must be 8-128 characters and contain at least one letter, one number, and one special character "
+        "{}",
+        subject, kSigns);
 }
 
 }  // namespace kova

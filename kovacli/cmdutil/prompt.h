@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -39,5 +41,40 @@ public:
 private:
     std::istream& in_;
 };
+
+// Prints prompt (no line break), then reads one trimmed answer; a read
+// failure, end of input included, is "error reading input: <reason>".
+util::Result<std::string> ask(std::ostream& out, LineReader& reader, std::string_view prompt);
+
+// Which answers cancel a dialogue. Commands differ here and each keeps its
+// own, so the variants are named for what they accept.
+enum class QuitRule {
+    asciiCaseless,      // "quit" in any mix of ASCII case
+    lowercasedUnicode,  // "quit" once lower-cased, where the dotted capital I (U+0130) lowers to 'i' too
+};
+
+bool isQuit(std::string_view answer, QuitRule rule);
+
+// Which answers name a position; a plus sign may lead either way.
+enum class PositionRule {
+    leadingDigits,  // the digits the answer starts with, the rest ignored ("2abc" is 2)
+    wholeNumber,    // the whole answer is the number
+};
+
+// The position from 1 to count that the answer names, if any.
+std::optional<std::size_t> chosenPosition(std::string_view answer, std::size_t count, PositionRule rule);
+
+// A question answered with the position of one of count offers.
+struct ChoiceDialogue {
+    std::string question;   // printed before each answer is read
+    std::size_t count = 0;  // the offers, numbered from 1
+    QuitRule quit;
+    PositionRule position;
+    std::string cancelled;  // the error when the answer quits
+    std::string retry;      // printed after an answer that names no offer
+};
+
+// Asks until an answer names an offer (its position is returned) or quits.
+util::Result<std::size_t> askChoice(std::ostream& out, LineReader& reader, const ChoiceDialogue& dialogue);
 
 }  // namespace kova

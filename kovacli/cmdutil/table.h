@@ -15,9 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdutil/split.h"
 #include "text/tabwriter.h"
 
 namespace kova {
+
+// How a list shows in one cell: "a,b" or, as formatList writes it, "[a b]".
+enum class ListForm { commas, brackets };
+
+// The items in that form, or none ("N/A", "") when there are none. Takes any
+// range of strings (vectors, repeated protobuf fields).
+template <typename Strings>
+std::string listCell(const Strings& items, ListForm form, std::string_view none) {
+    if (items.empty()) return std::string(none);
+    if (form == ListForm::brackets) return formatList(items);
+    return fmt::format("{}", fmt::join(items, ","));
+}
 
 struct TableStyle {
     int minWidth;

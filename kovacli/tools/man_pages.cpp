@@ -25,7 +25,7 @@ int run(const std::string& dir) {
     }
     std::istringstream noInput;
     const kova::TokenStore tokens;
-    kova::App app{**manager, tokens, noInput, std::cout, {}};
+    kova::App app{**manager, tokens, noInput, std::cout};
     auto root = kova::newRootCmd(app);
     const cli::ManHeader header{"1", fmt::format("kovacli {}", kova::kVersion), "kovacli Manual"};
     if (util::Status status = cli::writeManPages(*root, dir, header); !status.ok()) {

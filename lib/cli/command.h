@@ -58,6 +58,11 @@ public:
     void markRequired(const std::string& name);
     // True when the flag was given on the command line (an empty value counts).
     bool changed(const std::string& name) const;
+    // How many times the word "--name" was parsed: the flag with its value in
+    // the next word, also where a flag before it took the word as its value.
+    // Neither "--name=value" nor the shorthand counts. For checks that refuse
+    // a flag typed twice as a separate word.
+    int wordCount(const std::string& name) const;
     // Sets a flag as if it had been given on the command line, so that the
     // required-flag check counts it: for a value that a pre-run check takes
     // from elsewhere, such as standard input.
@@ -87,6 +92,7 @@ struct FlagSet::Flag {
     bool defaultIsZero = true; // help shows only other defaults
     bool required = false;
     bool changed = false;
+    int wordCount = 0;  // see FlagSet::wordCount
     std::function<util::Status(const std::string&)> set;
 
     bool isBool() const { return type == "bool"; }

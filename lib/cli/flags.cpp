@@ -93,6 +93,13 @@ util::Status assign(FlagSet::Flag& flag, const std::string& value) {
     return {};
 }
 
+// Counts a word that spells a flag's long form alone, whatever the parser
+// makes of it.
+void countLongWord(const FlagSet& flags, const std::string& word) {
+    if (!word.starts_with("--")) return;
+    if (FlagSet::Flag* flag = flags.find(word.substr(2))) ++flag->wordCount;
+}
+
 // A long flag word: "--name" or "--name=value".
 util::Result<std::vector<detail::FlagUse>> splitLongFlag(const FlagSet& flags, const std::string& word) {
     const std::string body = word.substr(2);
@@ -203,6 +210,11 @@ bool FlagSet::changed(const std::string& name) const {
     return flag && flag->changed;
 }
 
+int FlagSet::wordCount(const std::string& name) const {
+    const Flag* flag = find(name);
+    return flag ? flag->wordCount : 0;
+}
+
 util::Status FlagSet::set(const std::string& name, const std::string& value) {
     Flag* flag = find(name);
     if (!flag) return util::errorf("unknown flag: --{}", name);
@@ -247,6 +259,7 @@ util::Result<Args> parseFlags(FlagSet& flags, const Args& words) {
     Args positional;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
+        countLongWord(flags, word);
         if (word == "--") {
             positional.insert(positional.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
             break;
@@ -265,6 +278,7 @@ util::Result<Args> parseFlags(FlagSet& flags, const Args& words) {
                 value = "true";
             } else if (i + 1 < words.size()) {
                 value = words[++i];
+                countLongWord(flags, value);
             } else {
                 return util::errorf("flag needs an argument: {}", use.spelling);
             }

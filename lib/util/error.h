@@ -14,11 +14,16 @@ namespace util {
 
 class Error {
 public:
-    explicit Error(std::string message) : message_(std::move(message)) {}
+    explicit Error(std::string message, int errnoValue = 0)
+        : message_(std::move(message)), errno_(errnoValue) {}
     const std::string& message() const { return message_; }
+    // The errno of the failed system call (util::osError), 0 for any other
+    // error, so callers tell causes apart without reading the words.
+    int errnoValue() const { return errno_; }
 
 private:
     std::string message_;
+    int errno_;
 };
 
 // fmt-style constructor: errorf("failed to get network list: {}", err).

@@ -175,7 +175,7 @@ Result<std::string> readToEnd(int fd, const std::string& path, size_t maxSize) {
 Error osError(std::string_view op, const std::string& path, int err) {
     std::string reason = std::strerror(err);
     if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-    return errorf("{} {}: {}", op, path, reason);
+    return Error(fmt::format("{} {}: {}", op, path, reason), err);
 }
 
 std::string cleanPath(std::string_view path) {

@@ -54,7 +54,7 @@ Status removeFile(const std::string& path);
 // write; false with errno set when a write fails.
 bool writeAll(int fd, std::string_view content);
 
-// "op path: reason" for the current errno.
+// "op path: reason" for the current errno, which the error carries.
 Error osError(std::string_view op, const std::string& path, int err);
 
 }  // namespace util

@@ -39,8 +39,8 @@ std::unique_ptr<cli::Command> newAuditCreateTemplateCmd(App& app) {
                      {.name = "(Required) template name for new audit template creation",
                       .timespan = "Timespan type. Could choose 'oneWeek', 'oneMonth' or 'selfDefine'"});
     cmd->flags().markRequired("name");
-    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
-        return checkTemplateFlags(app.argv, flags->fields, TemplateEdit::create);
+    cmd->addPreRun([flags](cli::Command& self, const cli::Args&) {
+        return checkTemplateFlags(self.flags(), flags->fields, TemplateEdit::create);
     });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditCreateTemplate(app, *flags); };
     return cmd;

@@ -258,10 +258,9 @@ util::Status checkLogFilters(std::ostream& out, const LogFilterFlags& flags) {
     return checkFilterWords(flags.lists);
 }
 
-util::Status checkRepeatedListFlags(const std::vector<std::string>& argv) {
-    for (std::string_view name : {"event-type", "user-type", "risk-level"}) {
-        const std::string word = fmt::format("--{}", name);
-        if (std::ranges::count(argv, word) > 1) {
+util::Status checkRepeatedListFlags(const cli::FlagSet& given) {
+    for (const char* name : {"event-type", "user-type", "risk-level"}) {
+        if (given.wordCount(name) > 1) {
             return util::errorf(
                 "parameter --{0} can only be specified once. To specify multiple values, use comma separation, "
                 "e.g., --{0} value1,value2,value3",
@@ -284,10 +283,6 @@ pb::Audit::TimeRange timeRange(const TimeSpanFlags& flags) {
 void setList(google::protobuf::RepeatedPtrField<std::string>* field, std::string_view text) {
     field->Clear();
     for (std::string& piece : splitFilterEmpty(text, ',')) field->Add(std::move(piece));
-}
-
-std::string joinList(const google::protobuf::RepeatedPtrField<std::string>& items) {
-    return fmt::format("{}", fmt::join(items, ","));
 }
 
 const pb::Audit::Template::Info* findTemplate(const pb::Audit::Template::List& list, std::string_view id) {

@@ -77,16 +77,13 @@ util::Status checkFilterWords(const FilterListFlags& flags);
 util::Status checkLogFilters(std::ostream& out, const LogFilterFlags& flags);
 
 // The parser keeps only the last of repeated list flags, which would drop
-// values silently, so repeating one as a separate word is refused. argv is
-// the process's whole argument vector.
-util::Status checkRepeatedListFlags(const std::vector<std::string>& argv);
+// values silently, so repeating one as a separate word is refused.
+util::Status checkRepeatedListFlags(const cli::FlagSet& given);
 
 // The word as given; both times when both are non-zero, else no range.
 pb::Audit::TimeRange timeRange(const TimeSpanFlags& flags);
 // A flag's comma list as the request carries it (splitFilterEmpty on ',').
 void setList(google::protobuf::RepeatedPtrField<std::string>* field, std::string_view text);
-// A template's or entry's list as one comma-joined text.
-std::string joinList(const google::protobuf::RepeatedPtrField<std::string>& items);
 
 // The first template whose id equals id byte for byte, or nullptr.
 const pb::Audit::Template::Info* findTemplate(const pb::Audit::Template::List& list, std::string_view id);

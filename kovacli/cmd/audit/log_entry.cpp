@@ -7,6 +7,7 @@
 #include "cmd/audit/filters.h"
 #include "cmd/audit/format.h"
 #include "cmdutil/escaped_print.h"
+#include "cmdutil/table.h"
 
 namespace kova {
 
@@ -14,10 +15,12 @@ void printLogEntry(std::ostream& out, const pb::Audit::Log::Info& entry) {
     fmt::print(out, "{}\n", std::string(50, '-'));
     printEscaped(out, "ID: {}\n", entry.id());
     printEscaped(out, "DEVICE: {} | VIRTUAL IP: {}\n", entry.device(), entry.virtual_ip());
-    printEscaped(out, "USERNAME: {} | USER TYPE: {}\n", entry.username(), joinList(entry.user_types()));
+    printEscaped(out, "USERNAME: {} | USER TYPE: {}\n", entry.username(),
+                 listCell(entry.user_types(), ListForm::commas, ""));
     printEscaped(out, "OPERATION: {} | OBJECT: {}\n", entry.operation(), entry.object());
-    printEscaped(out, "EVENT TYPE: {} | RISK LEVEL: {}\n", joinList(entry.event_types()),
-                 joinList(entry.risk_levels()));
+    printEscaped(out, "EVENT TYPE: {} | RISK LEVEL: {}\n",
+                 listCell(entry.event_types(), ListForm::commas, ""),
+                 listCell(entry.risk_levels(), ListForm::commas, ""));
     printEscaped(out, "OPERATION RESULT: {}\n", entry.operation_result());
     printEscaped(out, "OVERVIEW: {}\n", entry.overview());
     // The detail too stays on its line: outsiders can put text into it, and

@@ -27,9 +27,8 @@ util::Status checkTemplateName(std::string_view name) {
     return {};
 }
 
-util::Status checkTemplateFlags(const std::vector<std::string>& argv, const TemplateFlags& flags,
-                                TemplateEdit edit) {
-    if (util::Status status = checkRepeatedListFlags(argv); !status.ok()) return status;
+util::Status checkTemplateFlags(const cli::FlagSet& given, const TemplateFlags& flags, TemplateEdit edit) {
+    if (util::Status status = checkRepeatedListFlags(given); !status.ok()) return status;
     // An update keeps the current name unless a new one is given.
     if (edit == TemplateEdit::create || !flags.templateName.empty()) {
         if (util::Status status = checkTemplateName(flags.templateName); !status.ok()) return status;

@@ -38,8 +38,7 @@ enum class TemplateEdit { create, update };
 // The pre-run check: repeated list flags, the name (an update checks only a
 // new, non-empty one), the time span, times given together (update), explicit
 // times only with "selfDefine", the filter words.
-util::Status checkTemplateFlags(const std::vector<std::string>& argv, const TemplateFlags& flags,
-                                TemplateEdit edit);
+util::Status checkTemplateFlags(const cli::FlagSet& given, const TemplateFlags& flags, TemplateEdit edit);
 
 // The template as the flags describe it; id and type left empty.
 pb::Audit::Template::Info templateInfo(const TemplateFlags& flags);

@@ -6,11 +6,12 @@
 #include <array>
 #include <vector>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/filters.h"
 #include "cmd/audit/format.h"
-#include "client/call.h"
 #include "cmdutil/json_output.h"
+#include "cmdutil/table.h"
 #include "text/escape.h"
 #include "text/width.h"
 
@@ -35,9 +36,9 @@ TemplateRow templateRow(const pb::Audit::Template::Info& tmpl) {
     TemplateRow row = {tmpl.audit_id(),
                        tmpl.audit_name(),
                        tmpl.username(),
-                       joinList(tmpl.user_types()),
-                       joinList(tmpl.event_types()),
-                       joinList(tmpl.risk_levels()),
+                       listCell(tmpl.user_types(), ListForm::commas, ""),
+                       listCell(tmpl.event_types(), ListForm::commas, ""),
+                       listCell(tmpl.risk_levels(), ListForm::commas, ""),
                        timeRangeText(tmpl.time_range())};
     for (std::string& cell : row) cell = text::escapeControls(cell, text::EscapeMode::line);
     return row;

@@ -4,11 +4,12 @@
 
 #include <array>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/template_flags.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
+#include "cmdutil/table.h"
 
 namespace kova {
 namespace {
@@ -25,9 +26,15 @@ constexpr std::array<const char*, 8> kFieldFlags = {"name",     "username", "use
 void keepCurrentValues(const cli::FlagSet& given, TemplateFlags& fields, const pb::Audit::Template::Info& current) {
     if (!given.changed("name")) fields.templateName = current.audit_name();
     if (!given.changed("username")) fields.username = current.username();
-    if (!given.changed("user-type")) fields.lists.userTypes = joinList(current.user_types());
-    if (!given.changed("event-type")) fields.lists.eventTypes = joinList(current.event_types());
-    if (!given.changed("risk-level")) fields.lists.riskLevels = joinList(current.risk_levels());
+    if (!given.changed("user-type")) {
+        fields.lists.userTypes = listCell(current.user_types(), ListForm::commas, "");
+    }
+    if (!given.changed("event-type")) {
+        fields.lists.eventTypes = listCell(current.event_types(), ListForm::commas, "");
+    }
+    if (!given.changed("risk-level")) {
+        fields.lists.riskLevels = listCell(current.risk_levels(), ListForm::commas, "");
+    }
     // A template without a time range keeps an empty word and no times.
     const pb::Audit::TimeRange& range = current.time_range();
     if (!given.changed("timespan")) fields.span.timespan = range.type();
@@ -100,8 +107,8 @@ std::unique_ptr<cli::Command> newAuditUpdateTemplateCmd(App& app) {
     cmd->registerFlagCompletion("id", completeAuditTemplateIds(app));
     addTemplateFlags(*cmd, flags->fields, {.name = "(Optional) new template name", .timespan = kTimespanUsage});
     cmd->flags().markRequired("id");
-    cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
-        return checkTemplateFlags(app.argv, flags->fields, TemplateEdit::update);
+    cmd->addPreRun([flags](cli::Command& self, const cli::Args&) {
+        return checkTemplateFlags(self.flags(), flags->fields, TemplateEdit::update);
     });
     cmd->run = [&app, flags](cli::Command& c, const cli::Args&) {
         return runAuditUpdateTemplate(app, *flags, c.flags());

@@ -2,10 +2,6 @@
 
 #include <fmt/ostream.h>
 
-#include <cctype>
-#include <charconv>
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "client/call.h"
@@ -49,20 +45,6 @@ std::vector<MfaChoice> mfaChoices(const pb::Auth::LoginResult& reply) {
     return choices;
 }
 
-// The number an answer starts with: an optional sign and decimal digits,
-// whatever follows ignored ("2abc" is 2). None when the answer does not
-// start with a number or the number does not fit.
-std::optional<std::int64_t> leadingInteger(std::string_view answer) {
-    const bool negative = !answer.empty() && answer.front() == '-';
-    if (!answer.empty() && (answer.front() == '+' || answer.front() == '-')) answer.remove_prefix(1);
-    if (answer.empty() || !std::isdigit(static_cast<unsigned char>(answer.front()))) return std::nullopt;
-    std::int64_t value = 0;
-    if (std::from_chars(answer.data(), answer.data() + answer.size(), value).ec != std::errc()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
 util::Result<MfaChoice> chooseMfaMethod(App& app, LineReader& reader, const std::vector<MfaChoice>& choices) {
     if (choices.size() == 1) {
         printEscaped(app.out, "Your account is protected by MFA. Using {} for verification.\n",
@@ -74,19 +56,19 @@ util::Result<MfaChoice> chooseMfaMethod(App& app, LineReader& reader, const std:
         printEscaped(app.out, "  {}. {}\n", i + 1, choices[i].label);
     }
 
-    const auto count = static_cast<std::int64_t>(choices.size());
-    const std::string prompt = fmt::format("Enter your choice (1-{}) or 'quit' to cancel: ", count);
-    for (;;) {
-        auto answer = ask(app, reader, prompt);
-        if (!answer.ok()) return answer.error();
-        if (isQuit(*answer)) return util::Error(std::string(kLoginCancelled));
-        if (auto number = leadingInteger(*answer); number && *number >= 1 && *number <= count) {
-            const MfaChoice& chosen = choices[static_cast<std::size_t>(*number - 1)];
-            printEscaped(app.out, "Selected: {}\n", chosen.label);
-            return chosen;
-        }
-        fmt::print(app.out, "Invalid choice. Please enter a number between 1 and {}.\n", count);
-    }
+    const std::size_t count = choices.size();
+    auto position =
+        askChoice(app.out, reader,
+                  {.question = fmt::format("Enter your choice (1-{}) or 'quit' to cancel: ", count),
+                   .count = count,
+                   .quit = kAuthQuitRule,
+                   .position = PositionRule::leadingDigits,
+                   .cancelled = std::string(kLoginCancelled),
+                   .retry = fmt::format("Invalid choice. Please enter a number between 1 and {}.\n", count)});
+    if (!position.ok()) return position.error();
+    const MfaChoice& chosen = choices[*position - 1];
+    printEscaped(app.out, "Selected: {}\n", chosen.label);
+    return chosen;
 }
 
 // The words of a text split at runs of white space.
@@ -218,25 +200,8 @@ util::Status completeSignIn(App& app, std::string_view successLine, const pb::Au
     return saveTokens(app, tokens);
 }
 
-bool isQuit(std::string_view answer) {
-    constexpr std::string_view quit = "quit";
-    if (answer.size() != quit.size()) return false;
-    for (std::size_t i = 0; i < quit.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(answer[i])) != quit[i]) return false;
-    }
-    return true;
-}
-
-util::Result<std::string> ask(App& app, LineReader& reader, std::string_view prompt) {
-    fmt::print(app.out, "{}", prompt);
-    app.out.flush();
-    auto answer = reader.readLine();
-    if (!answer.ok()) return util::errorf("error reading input: {}", answer.error());
-    return answer;
-}
-
 util::Result<std::string> askCode(App& app, LineReader& reader, std::string_view prompt) {
-    auto code = ask(app, reader, prompt);
+    auto code = ask(app.out, reader, prompt);
     if (code.ok() && code->empty()) return util::Error("verification code cannot be empty");
     return code;
 }
@@ -244,9 +209,9 @@ util::Result<std::string> askCode(App& app, LineReader& reader, std::string_view
 util::Result<std::string> askCodeUntilGiven(App& app, LineReader& reader, std::string_view prompt,
                                             std::string_view cancelled) {
     for (;;) {
-        auto code = ask(app, reader, prompt);
+        auto code = ask(app.out, reader, prompt);
         if (!code.ok()) return code;
-        if (isQuit(*code)) return util::Error(std::string(cancelled));
+        if (isQuit(*code, kAuthQuitRule)) return util::Error(std::string(cancelled));
         if (!code->empty()) return code;
         fmt::print(app.out, "Verification code cannot be empty. Please try again.\n");
     }

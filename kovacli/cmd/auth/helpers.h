@@ -37,12 +37,8 @@ util::Status saveTokens(const App& app, const pb::Auth::Tokens& tokens);
 // first, so a failed save shows it followed by the error.
 util::Status completeSignIn(App& app, std::string_view successLine, const pb::Auth::Tokens& tokens);
 
-// Whether an answer cancels a dialogue: "quit" in any mix of case.
-bool isQuit(std::string_view answer);
-
-// Prints prompt (no line break), then reads one trimmed answer; a read
-// failure, end of input included, is "error reading input: <reason>".
-util::Result<std::string> ask(App& app, LineReader& reader, std::string_view prompt);
+// Answers typed to the auth dialogues cancel them by this rule.
+inline constexpr QuitRule kAuthQuitRule = QuitRule::asciiCaseless;
 
 // One question for a verification code; an empty answer fails with
 // "verification code cannot be empty".

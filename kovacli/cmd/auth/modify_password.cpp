@@ -16,15 +16,9 @@ struct AuthModifyPasswordFlags {
     std::string newPassword;
 };
 
-constexpr const char* kPolicyRefused =
-    "modify password failed: Password must be 8-128 characters and contain at least one letter, one number, "
-    "and one special character (!, [, ], @, #, *, &, $, _, ., -)";
-
 util::Status runAuthModifyPassword(App& app, const AuthModifyPasswordFlags& flags) {
-    auto tokens = app.tokens.load();
-    if (!tokens.ok()) return tokens.error();
-    auto me = callWithToken(app, tokens->accessToken, &ManagerClient::AdminUserInfo, pb::Empty(),
-                            "failed to get current user info");
+    auto me =
+        callAuthorized(app, &ManagerClient::AdminUserInfo, pb::Empty(), "failed to get current user info");
     if (!me.ok()) return me.error();
     if (me->username().empty()) return util::Error("cannot determine current username from login session");
 
@@ -33,13 +27,15 @@ util::Status runAuthModifyPassword(App& app, const AuthModifyPasswordFlags& flag
     request.set_old_password(flags.oldPassword);
     request.set_new_password(flags.newPassword);
     pb::Empty reply;
-    const grpc::Status status =
-        callForStatus(app, &tokens->accessToken, &ManagerClient::AuthModifyPassword, request, reply);
-    if (!status.ok()) {
+    auto status = callAuthorizedForStatus(app, &ManagerClient::AuthModifyPassword, request, reply);
+    if (!status.ok()) return status.error();
+    if (!status->ok()) {
         // The Manager's own password checks name their rule; such a refusal
         // is answered with the policy instead of the raw reason.
-        if (statusMentions(status, {"regexp pattern", "strength too low"})) return util::Error(kPolicyRefused);
-        return util::errorf("modify password failed: {}", grpcErrorDesc(status));
+        if (isManagerPasswordRefusal(*status, ManagerPasswordWords::patternOrStrength)) {
+            return util::errorf("modify password failed: {}", passwordRuleStatement("Password"));
+        }
+        return util::errorf("modify password failed: {}", grpcErrorDesc(*status));
     }
     printEscaped(app.out, "Successfully modified password for user {}\n", me->username());
     return {};
@@ -51,13 +47,9 @@ std::unique_ptr<cli::Command> newAuthModifyPasswordCmd(App& app) {
     auto flags = std::make_shared<AuthModifyPasswordFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "modify-password", "Modify current user password",
-        "Modify current logged-in user's password by providing old password and new password.\n"
-        "The username is automatically obtained from the login token.\n\n"
-        "Password Policy:\n"
-        "  - Length: 8-128 characters\n"
-        "  - Must contain at least one letter (a-zA-Z)\n"
-        "  - Must contain at least one number (0-9)\n"
-        "  - Must contain at least one special character: !, [, ], @, #, *, &, $, _, ., -");
+        fmt::format("Modify current logged-in user's password by providing old password and new password.\n"
+                    "The username is automatically obtained from the login token.\n\n{}",
+                    kPasswordPolicyHelp));
     cmd->flags().stringVar(&flags->oldPassword, "old-password", "o", "", "Old password");
     cmd->flags().stringVar(&flags->newPassword, "new-password", "n", "", "New password");
     cmd->flags().markRequired("old-password");

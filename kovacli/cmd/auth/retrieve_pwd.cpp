@@ -32,10 +32,10 @@ util::Result<std::string> askNewPassword(App& app, LineReader& reader) {
             // is left alone.
             std::optional<util::HiddenInput> hidden;
             if (&app.in == &std::cin) hidden.emplace(STDIN_FILENO);
-            return ask(app, reader, "\nEnter new password (or 'quit' to cancel): ");
+            return ask(app.out, reader, "\nEnter new password (or 'quit' to cancel): ");
         }();
         if (!password.ok()) return password;
-        if (isQuit(*password)) return util::Error(std::string(kCancelled));
+        if (isQuit(*password, kAuthQuitRule)) return util::Error(std::string(kCancelled));
         if (auto valid = validatePassword(*password, "Password"); !valid.ok()) {
             printEscaped(app.out, "{}. Please try again.\n", valid.error());
             continue;
@@ -75,20 +75,17 @@ std::unique_ptr<cli::Command> newAuthRetrievePwdCmd(App& app) {
     auto flags = std::make_shared<AuthRetrievePwdFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "retrieve-pwd", "Retrieve (reset) admin password",
-        "Retrieve (reset) admin password by email verification code.\n"
-        "This command is used when you forget your password and need to reset it.\n\n"
-        "Process:\n"
-        "  1. Provide the admin email address\n"
-        "  2. System will send a verification code to the email\n"
-        "  3. Enter the verification code when prompted\n"
-        "  4. Enter your new password when prompted\n\n"
-        "Password Policy:\n"
-        "  - Length: 8-128 characters\n"
-        "  - Must contain at least one letter (a-zA-Z)\n"
-        "  - Must contain at least one number (0-9)\n"
-        "  - Must contain at least one special character: !, [, ], @, #, *, &, $, _, ., -\n\n"
-        "Example:\n"
-        "  kovacli auth retrieve-pwd -e admin@example.com");
+        fmt::format("Retrieve (reset) admin password by email verification code.\n"
+                    "This command is used when you forget your password and need to reset it.\n\n"
+                    "Process:\n"
+                    "  1. Provide the admin email address\n"
+                    "  2. System will send a verification code to the email\n"
+                    "  3. Enter the verification code when prompted\n"
+                    "  4. Enter your new password when prompted\n\n"
+                    "{}\n\n"
+                    "Example:\n"
+                    "  kovacli auth retrieve-pwd -e admin@example.com",
+                    kPasswordPolicyHelp));
     cmd->flags().stringVar(&flags->email, "email", "e", "", "Admin email address for password recovery");
     cmd->flags().markRequired("email");
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthRetrievePwd(app, *flags); };

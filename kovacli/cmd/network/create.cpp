@@ -4,9 +4,6 @@
 #include <fmt/ostream.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <optional>
 
 #include "client/call.h"
 #include "cmd/network/network.h"
@@ -15,7 +12,6 @@
 #include "cmdutil/id_completion.h"
 #include "cmdutil/prompt.h"
 #include "cmdutil/split.h"
-#include "text/utf8.h"
 
 namespace kova {
 namespace {
@@ -41,53 +37,27 @@ util::Status checkCreateNetwork(App& app, const NetworkCreateFlags& flags) {
     return {};
 }
 
-// "quit" in any mix of case, as lower-casing sees it: besides the ASCII
-// capitals only the dotted capital I lowers to one of its letters.
-bool isQuit(std::string_view answer) {
-    std::string lowered;
-    while (!answer.empty()) {
-        const text::DecodedRune rune = text::decodeRune(answer);
-        if (rune.rune == U'\u0130') {
-            lowered += 'i';
-        } else {
-            for (unsigned char c : answer.substr(0, rune.size)) lowered += static_cast<char>(std::tolower(c));
-        }
-        answer.remove_prefix(rune.size);
-    }
-    return lowered == "quit";
+// The offers and the question, asked again after each answer that names
+// none.
+std::string algorithmQuestion(const std::vector<std::string>& names) {
+    std::string question = "Please choose from encryption methods listed below: ";
+    for (std::size_t i = 0; i < names.size(); ++i) question += formatEscaped("{}. {} \t", i + 1, names[i]);
+    return question + "Enter index of encryption methods to choose from (or 'quit' to cancel): ";
 }
 
-// The position the answer names, when it is a decimal number (an optional
-// sign, then digits) between 1 and count.
-std::optional<std::size_t> chosenPosition(std::string_view answer, std::size_t count) {
-    // from_chars takes a minus sign but no plus sign.
-    if (!answer.empty() && answer.front() == '+') answer.remove_prefix(1);
-    long long position = 0;
-    auto [end, ec] = std::from_chars(answer.data(), answer.data() + answer.size(), position);
-    if (ec != std::errc() || end != answer.data() + answer.size()) return std::nullopt;
-    if (position < 1 || static_cast<unsigned long long>(position) > count) return std::nullopt;
-    return static_cast<std::size_t>(position);
-}
-
-void printChoices(std::ostream& out, const std::vector<std::string>& names) {
-    fmt::print(out, "Please choose from encryption methods listed below: ");
-    for (std::size_t i = 0; i < names.size(); ++i) printEscaped(out, "{}. {} \t", i + 1, names[i]);
-    fmt::print(out, "Enter index of encryption methods to choose from (or 'quit' to cancel): ");
-    out.flush();
-}
-
-// Asks until a listed position is typed; one reader serves every attempt,
-// so lines typed ahead answer the later questions.
+// One reader serves every attempt, so lines typed ahead answer the later
+// questions.
 util::Result<std::string> chooseAlgorithm(App& app, const std::vector<std::string>& names) {
     LineReader reader(app.in);
-    while (true) {
-        printChoices(app.out, names);
-        auto answer = reader.readLine();
-        if (!answer.ok()) return util::errorf("error reading input: {}", answer.error());
-        if (isQuit(*answer)) return util::Error("network creation cancelled by user");
-        if (auto position = chosenPosition(*answer, names.size())) return names[*position - 1];
-        fmt::print(app.out, "not a valid index. Please try again or type 'quit' to cancel\n");
-    }
+    auto position = askChoice(app.out, reader,
+                              {.question = algorithmQuestion(names),
+                               .count = names.size(),
+                               .quit = QuitRule::lowercasedUnicode,
+                               .position = PositionRule::wholeNumber,
+                               .cancelled = "network creation cancelled by user",
+                               .retry = "not a valid index. Please try again or type 'quit' to cancel\n"});
+    if (!position.ok()) return position.error();
+    return names[*position - 1];
 }
 
 // The algorithm named by --encryption-algo in the Manager's spelling, or

@@ -19,13 +19,6 @@ struct NetworkListFlags {
     bool json = false;
 };
 
-// The items joined by commas, or the placeholder when there are none.
-template <typename Strings>
-std::string joinedOr(const Strings& items, std::string_view none) {
-    if (items.empty()) return std::string(none);
-    return fmt::format("{}", fmt::join(items, ","));
-}
-
 util::Status runNetworkList(App& app, const NetworkListFlags& flags) {
     pb::Network::ListRequest request;
     request.set_filter_name(flags.filter);
@@ -42,11 +35,12 @@ util::Status runNetworkList(App& app, const NetworkListFlags& flags) {
     table.header({"ID", "NAME", "ROUTED NETWORKS", "GROUP", "SERVICE NODES", "ENCRYPTION", "OBFUSCATION",
                   "DNS SERVERS", "DOMAINS"});
     for (const auto& network : reply.networks()) {
-        table.row(network.id(), network.name(), joinedOr(network.routed_networks(), ""),
+        table.row(network.id(), network.name(), listCell(network.routed_networks(), ListForm::commas, ""),
                   network.network_group_name().empty() ? "N/A" : network.network_group_name(),
                   fmt::format("{}/{}", network.avail_service_num(), network.total_service_num()),
                   network.encryption_algo(), network.obfuscation() ? "Yes" : "No",
-                  joinedOr(network.name_servers(), "N/A"), joinedOr(network.domains(), "N/A"));
+                  listCell(network.name_servers(), ListForm::commas, "N/A"),
+                  listCell(network.domains(), ListForm::commas, "N/A"));
     }
     table.flush();
     printPageLine(app.out, *page);

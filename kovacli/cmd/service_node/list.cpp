@@ -30,7 +30,7 @@ void addRow(Table& table, const pb::ServiceNode::Info& node) {
     const auto& config = node.config();
     table.row(id, config.service_name(), config.service_address(),
               fmt::format("{}-{}", config.port_range_start(), config.port_range_end()),
-              config.joined_networks().empty() ? "N/A" : formatList(config.joined_networks()), node.status());
+              listCell(config.joined_networks(), ListForm::brackets, "N/A"), node.status());
 }
 
 util::Status runServiceNodeList(App& app, const ServiceNodeListFlags& flags) {

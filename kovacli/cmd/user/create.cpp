@@ -70,10 +70,8 @@ util::Status runUserCreate(App& app, const UserCreateFlags& flags) {
     auto status = callAuthorizedForStatus(app, &ManagerClient::UserCreate, request, reply);
     if (!status.ok()) return status.error();
     if (!status->ok()) {
-        if (statusMentions(*status, {"regexp pattern"})) {
-            return util::Error(
-                "password must be 8-128 characters and contain at least one letter, one number, and one special "
-                "character (!, [, ], @, #, *, &, $, _, ., -)");
+        if (isManagerPasswordRefusal(*status, ManagerPasswordWords::pattern)) {
+            return util::Error(passwordRuleStatement("password"));
         }
         return util::errorf("user creation failed: {}", grpcErrorDesc(*status));
     }

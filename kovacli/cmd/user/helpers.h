@@ -21,14 +21,6 @@ namespace kova {
 
 bool isRegularAccountType(std::string_view type);
 
-// The tail of the help of the commands that set a password.
-inline constexpr std::string_view kPasswordPolicyHelp =
-    "Password Policy:\n"
-    "  - Length: 8-128 characters\n"
-    "  - Must contain at least one letter (a-zA-Z)\n"
-    "  - Must contain at least one number (0-9)\n"
-    "  - Must contain at least one special character: !, [, ], @, #, *, &, $, _, ., -";
-
 // 2 to 16 characters (code points) of ASCII letters, digits and ! @ $ _ . -.
 // subject names the value in the messages: "username", "username prefix".
 util::Status validateUsername(std::string_view username, std::string_view subject);
@@ -55,16 +47,5 @@ pb::User::ListRequest newUserListRequest(const std::string& filter, const std::s
 // "\nFiltered <Noun>: %d | Total <Noun>: %d | Active <Noun>: %d | Online <Noun>: %d\n\n";
 // a reply without base_info counts as zero.
 void printUserListSummary(std::ostream& out, std::string_view noun, const pb::User::List& reply);
-
-// The authorised-call pattern, except that a failed call's status comes back
-// untranslated: some commands look at the Manager's raw words first. The
-// error is the token store's.
-template <typename Req, typename Resp>
-util::Result<grpc::Status> callAuthorizedForStatus(App& app, Method<Req, Resp> method, const Req& request,
-                                                   Resp& reply) {
-    auto tokens = app.tokens.load();
-    if (!tokens.ok()) return tokens.error();
-    return callForStatus(app, &tokens->accessToken, method, request, reply);
-}
 
 }  // namespace kova

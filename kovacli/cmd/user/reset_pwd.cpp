@@ -24,10 +24,8 @@ util::Status runUserResetPwd(App& app, const UserResetPwdFlags& flags) {
     auto status = callAuthorizedForStatus(app, &ManagerClient::UserResetPassword, request, reply);
     if (!status.ok()) return status.error();
     if (!status->ok()) {
-        if (statusMentions(*status, {"regexp pattern", "strength too low"})) {
-            return util::Error(
-                "reset password failed: Password must be 8-128 characters and contain at least one letter, one "
-                "number, and one special character (!, [, ], @, #, *, &, $, _, ., -)");
+        if (isManagerPasswordRefusal(*status, ManagerPasswordWords::patternOrStrength)) {
+            return util::errorf("reset password failed: {}", passwordRuleStatement("Password"));
         }
         return util::errorf("reset password failed: {}", grpcErrorDesc(*status));
     }

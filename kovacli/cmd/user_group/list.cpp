@@ -22,12 +22,6 @@ struct UserGroupListFlags {
     bool json = false;
 };
 
-// "[a b]", or "N/A" for none.
-template <typename Strings>
-std::string listOrNA(const Strings& items) {
-    return items.empty() ? "N/A" : formatList(items);
-}
-
 util::Status runUserGroupList(App& app, const UserGroupListFlags& flags) {
     pb::UserGroup::ListRequest request;
     request.set_filter_name(flags.filter);
@@ -45,7 +39,8 @@ util::Status runUserGroupList(App& app, const UserGroupListFlags& flags) {
     for (const auto& group : reply.user_groups()) {
         std::vector<std::string> networkGroups;
         for (const auto& networkGroup : group.network_groups()) networkGroups.push_back(networkGroup.name());
-        table.row(group.group_name(), listOrNA(networkGroups), listOrNA(group.group_users()));
+        table.row(group.group_name(), listCell(networkGroups, ListForm::brackets, "N/A"),
+                  listCell(group.group_users(), ListForm::brackets, "N/A"));
     }
     table.flush();
     printPageLine(app.out, *page);

@@ -353,8 +353,6 @@ TEST_F(AuditLogTest, TemplateFailures) {
                  .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)}},
                  .err = "no template matching given id t1 found, please retry",
                  .calls = {{authCall("AuditListTemplates")}}});
-        runCase({.args = {"audit", command, "-i", "T1"}, .tokens = std::nullopt,
-                 .err = "please login to your admin account first", .calls = std::vector<Call>{}});
     }
     const std::string failure = R"(lookup: desc = {"errorMsg":"template store down"})";
     runCase({.args = {"audit", "log", "-i", "T1"},

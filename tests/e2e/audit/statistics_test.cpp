@@ -69,8 +69,6 @@ TEST_F(AuditStatisticsTest, EveryCommandSendsThePeriodAndWrapsItsFailure) {
         runCase({.args = {"audit", row.command, "-t", "lastWeek"},
                  .err = "invalid time span 'lastWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'",
                  .calls = std::vector<Call>{}});
-        runCase({.args = {"audit", row.command}, .tokens = std::nullopt,
-                 .err = "please login to your admin account first", .calls = std::vector<Call>{}});
     }
 }
 

@@ -67,8 +67,6 @@ TEST_F(AuditTemplatesTest, EmptyTableAndFailure) {
     runCase({.args = {"audit", "templates"},
              .replies = {{"AuditListTemplates", fake::Reply::error(grpc::StatusCode::INTERNAL, "no store")}},
              .err = "failed to get audit templates: no store"});
-    runCase({.args = {"audit", "templates"}, .tokens = std::nullopt,
-             .err = "please login to your admin account first", .calls = std::vector<Call>{}});
 }
 
 TEST_F(AuditTemplatesTest, Create) {

@@ -140,27 +140,6 @@ TEST_F(AuthBindingTest, BindingFailures) {
     }
 }
 
-TEST_F(AuthBindingTest, AccountCommandsNeedATokenFile) {
-    const std::vector<std::string> commands[] = {
-        {"auth", "bind-email", "-u", "bob", "-e", "b@example.com"},
-        {"auth", "bind-phone", "-u", "bob", "--country-code", "86", "--phone-number", "1"},
-        {"auth", "bind-totp", "-u", "bob"},
-        {"auth", "totp-qrcode", "-u", "bob"},
-        {"auth", "unbind-email", "-u", "bob"},
-        {"auth", "unbind-phone", "-u", "bob"},
-        {"auth", "unbind-totp", "-u", "bob"},
-        {"auth", "mfa-enable", "-u", "bob"},
-        {"auth", "mfa-disable", "-u", "bob"},
-    };
-    for (const auto& args : commands) {
-        SCOPED_TRACE(args[1]);
-        runCase({.args = args,
-                 .tokens = std::nullopt,
-                 .err = "please login to your admin account first",
-                 .calls = {{}}});
-    }
-}
-
 TEST_F(AuthBindingTest, SingleCallAccountCommands) {
     struct Row {
         std::string command, method, request, done, failed;

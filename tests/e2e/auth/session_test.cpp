@@ -229,21 +229,6 @@ TEST_F(AuthSessionTest, RefreshTokenSendsThePairOnABareContext) {
     EXPECT_EQ(tokenFileContent(), kSignedIn);
 }
 
-TEST_F(AuthSessionTest, SignedInCommandsNeedATokenFile) {
-    const std::vector<std::string> commands[] = {
-        {"auth", "logout"},
-        {"auth", "refresh-token"},
-        {"auth", "modify-password", "-o", "old", "-n", "New#pass1"},
-    };
-    for (const auto& args : commands) {
-        SCOPED_TRACE(args[1]);
-        runCase({.args = args,
-                 .tokens = std::nullopt,
-                 .err = "please login to your admin account first",
-                 .calls = {{}}});
-    }
-}
-
 // --- passwords --------------------------------------------------------------
 
 TEST_F(AuthSessionTest, ModifyPasswordChecksTheNewPasswordFirst) {

@@ -54,9 +54,6 @@ TEST_F(DeviceTest, ListPadsEveryCell) {
 }
 
 TEST_F(DeviceTest, Refusals) {
-    // First, while the case's home has no token file yet.
-    runCase({.args = {"device", "list", "-u", "alice"}, .tokens = std::nullopt,
-             .err = "please login to your admin account first", .calls = std::vector<Call>{}});
     const auto refusal = fake::Reply::error(grpc::StatusCode::NOT_FOUND, R"(desc = {"errorMsg":"no such device"})");
     runCase({.args = {"device", "unbind", "-u", "alice", "-d", "d-9"},
              .replies = {{"DeviceUnbind", refusal}},

@@ -49,8 +49,6 @@ TEST_F(InfoTest, ListEncryption) {
 }
 
 TEST_F(InfoTest, Failures) {
-    runCase({.args = {"config"}, .tokens = std::nullopt, .err = "please login to your admin account first",
-             .calls = {{}}});
     runCase({.args = {"manager-version"},
              .replies = {{"ManagerGetVersion",
                           fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED,

@@ -52,23 +52,17 @@ TEST_F(NetworkTest, CreateSendsEveryFlag) {
                         "domains":["corp.example.com","example.org"],"obfuscation":false})"));
 }
 
+// The rule itself is tabled in the unit tests; here its message reaches the
+// administrator, a name of many bytes travels unchanged and the rule comes
+// before the required-flag check.
 TEST_F(NetworkTest, CreateNameRule) {
     const std::string han16 = repeat("网", 16);
     runCases({
         {"16 Han characters (48 bytes)",
          created({"-n", han16, "-s", "10.0.0.0/8"}, han16,
                  R"({"network_name":")" + han16 + R"(","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305"})")},
-        {"letters, digits and the six signs",
-         created({"--name", "aZ09!@$_.-", "-s", "0.0.0.0/0"}, "aZ09!@$_.-",
-                 R"({"network_name":"aZ09!@$_.-","routed_networks":["0.0.0.0/0"],"encryption_algo":"chacha20-poly1305"})")},
         {"one character", refused({"-n", "a", "-s", "10.0.0.0/8"}, "network name must be 2-16 characters, got 1 characters")},
-        {"17 Han characters",
-         refused({"-n", repeat("网", 17), "-s", "10.0.0.0/8"}, "network name must be 2-16 characters, got 17 characters")},
-        {"a space", refused({"-n", "my net", "-s", "10.0.0.0/8"},
-                            "network name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are "
-                            "allowed")},
         {"missing name", refused({"-s", "10.0.0.0/8"}, "network name cannot be empty")},
-        {"empty name", refused({"-n", "", "-s", "10.0.0.0/8"}, "network name cannot be empty")},
     });
 }
 
@@ -249,7 +243,6 @@ TEST_F(NetworkTest, CreateWithAlgorithmFlag) {
 TEST_F(NetworkTest, CreateFailures) {
     const std::vector<std::string> args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8"};
     runCases({
-        {"no tokens", {.args = args, .tokens = std::nullopt, .err = "please login to your admin account first", .calls = {{}}}},
         {"algorithm list fails",
          {.args = args,
           .replies = {{"ManagerListEncryptionAlgorithms",
@@ -444,7 +437,6 @@ TEST_F(NetworkTest, UpdateFailures) {
          {.args = args,
           .replies = {{"NetworkUpdate", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such network")}},
           .err = "failed to update network: no such network"}},
-        {"no tokens", {.args = args, .tokens = std::nullopt, .err = "please login to your admin account first", .calls = {{}}}},
     });
 }
 

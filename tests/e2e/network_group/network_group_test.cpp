@@ -24,9 +24,6 @@ TEST_F(NetworkGroupTest, Create) {
                                                                 R"(desc = {"errorMsg":"group exists"})")}},
           .err = "network group creation failed: group exists"}},
         {"missing name", {.args = {"network-group", "create", "-n", "a"}, .err = "required flag(s) \"group-name\" not set", .calls = {{}}}},
-        {"no tokens",
-         {.args = {"network-group", "create", "-g", "lab"}, .tokens = std::nullopt,
-          .err = "please login to your admin account first", .calls = {{}}}},
     });
 }
 

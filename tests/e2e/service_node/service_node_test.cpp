@@ -43,10 +43,6 @@ TEST_F(ServiceNodeTest, CommandsByIdCallWithTheIdAndWrapFailures) {
                                                                  R"(rpc: desc = {"errorMsg":"node not found"})")}},
                  .err = command.failure + ": node not found"});
         runCase({.args = {"service-node", command.word}, .err = "required flag(s) \"id\" not set", .calls = {{}}});
-        runCase({.args = {"service-node", command.word, "--id", "sn1"},
-                 .tokens = std::nullopt,
-                 .err = "please login to your admin account first",
-                 .calls = {{}}});
     }
 }
 

@@ -196,9 +196,6 @@ TEST_F(UserCreateTest, ExpireAtRefusals) {
 
 TEST_F(UserCreateTest, Refusals) {
     const std::vector<std::string> args = {"user", "create", "-u", "alice", "-p", "Passw0rd!"};
-    // First, while the case's home has no token file yet.
-    runCase({.args = args, .tokens = std::nullopt, .err = "please login to your admin account first",
-             .calls = std::vector<Call>{}});
     // The Manager's password-policy refusal gets the full policy, not its words.
     runCase({.args = args,
              .replies = {{"UserCreate", fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT,

@@ -110,7 +110,7 @@ TEST(Connection, AuthorisedCallCarriesTheStoredToken) {
     std::istringstream in;
     auto connection = newConnection(out);
     ASSERT_TRUE(connection.ok());
-    App app{**connection, tokens, in, out, {}};
+    App app{**connection, tokens, in, out};
 
     auto version = callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed to get version");
     ASSERT_TRUE(version.ok()) << version.error().message();
@@ -140,7 +140,7 @@ TEST(Connection, MissingTokenFileFailsBeforeAnythingIsSent) {
     std::istringstream in;
     auto connection = newConnection(out);
     ASSERT_TRUE(connection.ok());
-    App app{**connection, tokens, in, out, {}};
+    App app{**connection, tokens, in, out};
     auto reply = callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed");
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().message(), "please login to your admin account first");

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "cmd/audit/filters.h"
 #include "cmd/audit/format.h"
@@ -21,6 +22,23 @@ using kova::TemplateFlags;
 using kova::TimeSpanFlags;
 
 std::string messageOf(const util::Status& status) { return status.ok() ? "" : status.error().message(); }
+
+// "kovacli audit create-template <args>" parsed, for the checks that read the
+// flag set.
+class ParsedTemplateFlags {
+public:
+    explicit ParsedTemplateFlags(const std::vector<std::string>& args) {
+        cmd_.run = [](cli::Command&, const cli::Args&) { return util::Status(); };
+        kova::addTemplateFlags(cmd_, fields_, {});
+        std::ostringstream out;
+        EXPECT_TRUE(cli::execute(cmd_, args, out).ok()) << fmt::format("{}", fmt::join(args, " "));
+    }
+    const cli::FlagSet& given() { return cmd_.flags(); }
+
+private:
+    cli::Command cmd_{"create-template", ""};
+    TemplateFlags fields_;
+};
 
 constexpr int64_t kStart = 1761197787000;
 constexpr int64_t kEnd = 1761897787000;
@@ -133,17 +151,20 @@ TEST(AuditFiltersTest, RepeatedListFlags) {
     const Case cases[] = {
         {{"--event-type", "a", "--user-type", "b", "--risk-level", "c"}, ""},
         {{"--event-type", "a", "--event-type", "b"}, message("event-type")},
-        {{"--user-type", "a", "--user-type", "b", "--event-type", "c", "--event-type", "d"}, message("event-type")},
+        {{"--user-type", "a", "--user-type", "b", "--event-type", "c", "--event-type", "d"},
+         message("event-type")},
         {{"--user-type", "a", "--risk-level", "x", "--user-type", "b"}, message("user-type")},
         {{"--risk-level", "a", "--risk-level", "b", "--risk-level", "c"}, message("risk-level")},
         // Only the separate-word form counts.
         {{"--event-type=a", "--event-type=b"}, ""},
         {{"--event-type=a", "--event-type", "b"}, ""},
+        // Even as the value of the flag before it: the word was typed.
+        {{"--user-type", "--user-type"}, message("user-type")},
+        {{"--username", "--risk-level", "--risk-level", "high"}, message("risk-level")},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> argv = {"kovacli", "audit", "create-template"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        EXPECT_EQ(messageOf(kova::checkRepeatedListFlags(argv)), c.want) << fmt::format("{}", fmt::join(c.args, " "));
+        EXPECT_EQ(messageOf(kova::checkRepeatedListFlags(ParsedTemplateFlags(c.args).given())), c.want)
+            << fmt::format("{}", fmt::join(c.args, " "));
     }
 }
 
@@ -197,7 +218,7 @@ TEST(AuditTemplateFlagsTest, NameRule) {
 }
 
 TEST(AuditTemplateFlagsTest, ChecksRunInOrder) {
-    const std::vector<std::string> repeated = {"kovacli", "--user-type", "a", "--user-type", "b"};
+    const std::vector<std::string> repeated = {"--user-type", "a", "--user-type", "b"};
     const std::string repeatedMessage =
         "parameter --user-type can only be specified once. To specify multiple values, use comma separation, "
         "e.g., --user-type value1,value2,value3";
@@ -211,7 +232,7 @@ TEST(AuditTemplateFlagsTest, ChecksRunInOrder) {
         return TemplateFlags{std::move(name), "", lists, span};
     };
     struct Case {
-        std::vector<std::string> argv;
+        std::vector<std::string> args;
         TemplateFlags flags;
         TemplateEdit edit;
         std::string want;
@@ -234,7 +255,8 @@ TEST(AuditTemplateFlagsTest, ChecksRunInOrder) {
          "invalid risk level 'medium'. Must be one of:'high', 'mid', 'low', 'normal'"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(messageOf(kova::checkTemplateFlags(c.argv, c.flags, c.edit)), c.want)
+        EXPECT_EQ(messageOf(kova::checkTemplateFlags(ParsedTemplateFlags(c.args).given(), c.flags, c.edit)),
+                  c.want)
             << (c.edit == TemplateEdit::create ? "create " : "update ") << c.flags.templateName << " "
             << c.flags.span.timespan;
     }

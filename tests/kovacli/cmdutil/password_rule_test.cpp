@@ -62,4 +62,30 @@ TEST(PasswordRuleTest, MessagesNameTheSubject) {
     EXPECT_TRUE(kova::validatePassword("K#tmo2Rq", "password").ok());
 }
 
+// User creation knows the pattern words only; the password changes know the
+// strength words too.
+TEST(PasswordRuleTest, ManagerRefusalWords) {
+    using kova::ManagerPasswordWords;
+    struct Case {
+        std::string message;
+        ManagerPasswordWords words;
+        bool want;
+    };
+    const Case cases[] = {
+        {"password does not match regexp pattern", ManagerPasswordWords::pattern, true},
+        {"password does not match regexp pattern", ManagerPasswordWords::patternOrStrength, true},
+        {"password strength too low", ManagerPasswordWords::pattern, false},
+        {"password strength too low", ManagerPasswordWords::patternOrStrength, true},
+        {"user already exists", ManagerPasswordWords::patternOrStrength, false},
+    };
+    for (const Case& c : cases) {
+        const grpc::Status status(grpc::StatusCode::INVALID_ARGUMENT, c.message);
+        EXPECT_EQ(kova::isManagerPasswordRefusal(status, c.words), c.want) << c.message;
+    }
+    EXPECT_EQ(
+        kova::passwordRuleStatement("Password"),
+        "Password must be 8-128 characters and contain at least one letter, one number, and one special "
+        "character (!, [, ], @, #, *, &, $, _, ., -)");
+}
+
 }  // namespace

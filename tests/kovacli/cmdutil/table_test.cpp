@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,25 @@ TEST(TableTest, TrendStyleAndLiteralHeaderLines) {
               "USERNAME            EVENT NUM\n"
               "--------            ----------\n"
               "2024-01-01          5\n");
+}
+
+TEST(TableTest, ListCells) {
+    using kova::ListForm;
+    using Items = std::vector<std::string>;
+    struct Case {
+        Items items;
+        ListForm form;
+        const char* none;
+        const char* want;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, ListForm::commas, "N/A", "a,b"}, {{"a", "b"}, ListForm::brackets, "N/A", "[a b]"},
+        {{""}, ListForm::commas, "N/A", ""},          {{}, ListForm::commas, "N/A", "N/A"},
+        {{}, ListForm::brackets, "N/A", "N/A"},       {{}, ListForm::commas, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kova::listCell(c.items, c.form, c.none), c.want) << testing::PrintToString(c.items);
+    }
 }
 
 }  // namespace

@@ -116,6 +116,40 @@ TEST(FlagParseTest, FormsOfGivingAFlag) {
     });
 }
 
+// Only the separate long word counts, whatever the parser made of it.
+TEST(FlagParseTest, WordCount) {
+    struct WordCase {
+        cli::Args words;
+        int filter;
+    };
+    const WordCase cases[] = {
+        {{}, 0},
+        {{"--filter", "a"}, 1},
+        {{"--filter", "a", "--filter", "b"}, 2},
+        {{"--filter=a", "--filter=b"}, 0},
+        {{"--filter=a", "--filter", "b"}, 1},
+        {{"-f", "a", "-fb", "-f=c"}, 0},
+        {{"--filter", "--filter"}, 2},  // the second is the first one's value
+        {{"--username", "--filter", "--filter", "a"}, 2},
+        {{"--filter", "a", "--", "--filter"}, 1},  // after "--" words are positional
+    };
+    for (const WordCase& c : cases) {
+        cli::Command root("prog", "A program");
+        auto& cmd = root.addCommand(std::make_unique<cli::Command>("run", "Run it"));
+        cmd.takesArgs = true;
+        std::string filter, username;
+        cmd.flags().stringVar(&filter, "filter", "f", "", "Filter");
+        cmd.flags().stringVar(&username, "username", "u", "", "Username");
+        cmd.run = [](cli::Command&, const cli::Args&) { return util::Status(); };
+        cli::Args words = c.words;
+        words.insert(words.begin(), "run");
+        std::ostringstream out;
+        ASSERT_TRUE(cli::execute(root, words, out).ok());
+        EXPECT_EQ(cmd.flags().wordCount("filter"), c.filter) << testing::PrintToString(c.words);
+        EXPECT_EQ(cmd.flags().wordCount("undeclared"), 0);
+    }
+}
+
 TEST(FlagParseTest, Booleans) {
     expectAll({
         {{"--obfuscation"}, "obfuscation=true args=[]"},

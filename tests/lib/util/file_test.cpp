@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,16 @@ TEST_F(ReplaceFileTest, FailuresLeaveEverythingAsItWas) {
               "open " + missing + ": no such file or directory");
     EXPECT_EQ(checkReplaceable(missing, 1).error().message(),
               "open " + missing + ": no such file or directory");
+}
+
+// A failed system call's error carries its errno; other errors carry none.
+TEST_F(ReplaceFileTest, ErrorsCarryTheErrno) {
+    const std::string missing = (dir_ / "missing.txt").string();
+    EXPECT_EQ(readRegularFile(missing, 16).error().errnoValue(), ENOENT);
+    EXPECT_EQ(readRegularFile(dir_.string(), 16).error().errnoValue(), EISDIR);
+    write(target(), "too long", 0644);
+    EXPECT_EQ(readRegularFile(target().string(), 1).error().errnoValue(), 0);
+    EXPECT_EQ(osError("open", missing, EACCES).errnoValue(), EACCES);
 }
 
 TEST_F(ReplaceFileTest, CheckReplaceableLeavesNothingBehind) {
