@@ -40,12 +40,11 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
-    // Once stopped, the handlers stay: a second signal of the same stop (a
-    // supervisor that signals the process and then its group) must not kill
-    // the process on its way out.
-    if (!stopped()) {
-        for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &gPrevious[i], nullptr);
-    }
+    // Once stopped, the handlers (and their pipe) stay: a second signal of
+    // the same stop, from a supervisor that signals the process and then its
+    // group, must not kill the process on its way out.
+    if (stopped()) return;
+    for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &gPrevious[i], nullptr);
     for (int& fd : gWakePipe) {
         if (fd >= 0) ::close(fd);
         fd = -1;
