@@ -22,7 +22,8 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace devmanager;
-    auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv(kAdminPasswordEnv));
+    auto options =
+        parseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv(kAdminPasswordEnv));
     if (!options.ok()) return fail(options.error().message());
     if (options->help) {
         std::cout << usage();
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
 
     const bool generated = !options->adminPassword;
     const std::string password = generated ? crypto::randomPassword() : *options->adminPassword;
-    auto store =
-        openStore(options->statePath, [&] { return seedState(options->adminUsername, password, systemNow()); });
+    auto store = openStore(options->statePath,
+                           [&] { return seedState(options->adminUsername, password, systemNow()); });
     if (!store.ok()) return fail(store.error().message());
 
     Settings settings;
@@ -47,9 +48,9 @@ int main(int argc, char** argv) {
     auto server = DevServer::start(*store, options->listen, settings, systemNow);
     if (!server.ok()) return fail(server.error().message());
 
-    const auto address = parseListen(options->listen);
-    std::cout << "kova-devmanager " << KOVA_DEVMANAGER_VERSION << ": development Manager, not for production use\n"
-              << "listening on " << address->host << ":" << (*server)->port() << "\n"
+    std::cout << "kova-devmanager " << KOVA_DEVMANAGER_VERSION
+              << ": development Manager, not for production use\n"
+              << "listening on " << options->listen.host << ":" << (*server)->port() << "\n"
               << "state: " << (store->path.empty() ? "in memory, lost at exit" : store->path) << "\n";
     if (store->loaded) {
         std::cout << "administrators and their passwords come from the state file\n";

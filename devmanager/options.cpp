@@ -1,13 +1,14 @@
 #include "options.h"
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
-#include "errors.h"
-#include "rules.h"
+#include "error_status.h"
+#include "request_rules.h"
 
 namespace devmanager {
 namespace {
@@ -52,10 +53,15 @@ util::Result<ListenAddress> parseListen(const std::string& listen) {
     if (*port < 0 || *port > 65535) return util::errorf("--listen port must be 0-65535, got {}", *port);
     address.port = static_cast<int>(*port);
     if (!isLoopback(address.host)) {
-        return util::errorf("--listen accepts loopback addresses only (localhost, 127.0.0.1, [::1]), got '{}'",
-                            address.host);
+        return util::errorf(
+            "--listen accepts loopback addresses only (localhost, 127.0.0.1, [::1]), got '{}'", address.host);
     }
     return address;
+}
+
+std::string ListenAddress::text() const {
+    return host.find(':') == std::string::npos ? fmt::format("{}:{}", host, port)
+                                               : fmt::format("[{}]:{}", host, port);
 }
 
 util::Result<Options> parseOptions(const std::vector<std::string>& args, const char* envPassword) {
@@ -86,19 +92,24 @@ util::Result<Options> parseOptions(const std::vector<std::string>& args, const c
         values[name] = value;
     }
 
-    if (values.count("--listen")) options.listen = values["--listen"];
     if (values.count("--state")) options.statePath = values["--state"];
     if (values.count("--admin-username")) options.adminUsername = values["--admin-username"];
     if (values.count("--admin-password")) options.adminPassword = values["--admin-password"];
     if (values.count("--token-ttl")) {
         auto ttl = parseNumber(values["--token-ttl"], "--token-ttl");
         if (!ttl.ok()) return ttl.error();
-        if (*ttl < 1 || *ttl > kMaxTokenTtl) return util::errorf("--token-ttl must be 1-{} seconds", kMaxTokenTtl);
+        if (*ttl < 1 || *ttl > kMaxTokenTtl)
+            return util::errorf("--token-ttl must be 1-{} seconds", kMaxTokenTtl);
         options.tokenTtlSeconds = *ttl;
     }
+    if (values.count("--listen")) {
+        auto address = parseListen(values["--listen"]);
+        if (!address.ok()) return address.error();
+        options.listen = *address;
+    }
 
-    if (auto address = parseListen(options.listen); !address.ok()) return address.error();
-    if (auto s = check(rules::checkUsername(options.adminUsername), "--admin-username"); !s.ok()) return s.error();
+    if (auto s = check(rules::checkUsername(options.adminUsername), "--admin-username"); !s.ok())
+        return s.error();
     if (options.adminPassword) {
         if (auto s = check(rules::checkPassword(*options.adminPassword), "--admin-password"); !s.ok()) {
             return s.error();

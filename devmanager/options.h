@@ -12,8 +12,19 @@ namespace devmanager {
 
 inline constexpr const char* kAdminPasswordEnv = "KOVA_DEV_ADMIN_PASSWORD";
 
+// The host and the port of a listen address "host:port" or "[v6]:port",
+// refused unless the host is a loopback name or address.
+struct ListenAddress {
+    std::string host;
+    int port = 0;
+
+    // "host:port" as gRPC takes it, an IPv6 host in brackets.
+    std::string text() const;
+};
+util::Result<ListenAddress> parseListen(const std::string& listen);
+
 struct Options {
-    std::string listen = "localhost:7926";
+    ListenAddress listen = {"localhost", 7926};
     std::string statePath;  // empty: state in memory only
     std::string adminUsername = "kovaadmin";
     std::optional<std::string> adminPassword;  // none: a random one is made
@@ -26,13 +37,5 @@ struct Options {
 util::Result<Options> parseOptions(const std::vector<std::string>& args, const char* envPassword);
 
 std::string usage();
-
-// The host and the port of a listen address "host:port" or "[v6]:port",
-// refused unless the host is a loopback name or address.
-struct ListenAddress {
-    std::string host;
-    int port = 0;
-};
-util::Result<ListenAddress> parseListen(const std::string& listen);
 
 }  // namespace devmanager

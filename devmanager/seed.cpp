@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "audit.h"
+#include "audit_log.h"
 #include "crypto.h"
 #include "words.h"
 
@@ -48,15 +48,16 @@ void seedAccounts(State& s, const std::string& adminUsername, const std::string&
     alice.trafficUsedBytes = 3 * kGiB + 220 * 1024 * 1024;
     alice.devices = {
         {"alice-laptop", "Alice laptop", "desktop", "windows", "25.10.2", true, 900 * 1024 * 1024, 2 * kGiB},
-        {"alice-phone", "Alice phone", "mobile", "ios", "25.10.2", false, 100 * 1024 * 1024, 220 * 1024 * 1024}};
+        {"alice-phone", "Alice phone", "mobile", "ios", "25.10.2", false, 100 * 1024 * 1024,
+         220 * 1024 * 1024}};
     add(alice);
 
     Account bob = account("bob", words::kRegularUser, now);
     bob.userGroup = "staff";
     bob.lastLoginAt = now - kDayMs;
     bob.trafficUsedBytes = 512 * 1024 * 1024;
-    bob.devices = {
-        {"bob-desktop", "Bob desktop", "desktop", "linux", "25.10.1", false, 200 * 1024 * 1024, 312 * 1024 * 1024}};
+    bob.devices = {{"bob-desktop", "Bob desktop", "desktop", "linux", "25.10.1", false, 200 * 1024 * 1024,
+                    312 * 1024 * 1024}};
     add(bob);
 
     Account carol = account("carol", words::kShortTermUser, now);
@@ -87,7 +88,8 @@ void seedGroupsAndNetworks(State& s, int64_t now) {
     quota.trafficLimitBytes = 50 * kGiB;
     s.userGroups.push_back({"contractors", {"12316"}, quota, now - 20 * kDayMs});
 
-    s.networkGroups = {{"12315", "headquarters", now - 20 * kDayMs}, {"12316", "research", now - 20 * kDayMs}};
+    s.networkGroups = {{"12315", "headquarters", now - 20 * kDayMs},
+                       {"12316", "research", now - 20 * kDayMs}};
     s.counters.nextNetworkGroupId = 12317;
 
     s.networks = {
@@ -219,26 +221,30 @@ struct HistorySeed {
 void seedHistory(State& s, const std::string& admin, int64_t now) {
     using namespace words;
     const std::vector<HistorySeed> history{
-        {3000, admin, kNetworkAdmin, "create network", "lab", "kovaManagerCli", "", kNetworkManagement, kNormal,
-         kSuccess, "id 113665"},
-        {2950, admin, kNetworkAdmin, "create user", "carol", "kovaManagerCli", "", kUserManagement, kNormal, kSuccess,
+        {3000, admin, kNetworkAdmin, "create network", "lab", "kovaManagerCli", "", kNetworkManagement,
+         kNormal, kSuccess, "id 113665"},
+        {2950, admin, kNetworkAdmin, "create user", "carol", "kovaManagerCli", "", kUserManagement, kNormal,
+         kSuccess, ""},
+        {2900, admin, kNetworkAdmin, "delete user", "eve", "kovaManagerCli", "", kUserManagement, kLow,
+         kSuccess, ""},
+        {2400, "auditor", kServiceAdmin, "sign in", "auditor", "web", "", kAuthentication, kNormal, kSuccess,
          ""},
-        {2900, admin, kNetworkAdmin, "delete user", "eve", "kovaManagerCli", "", kUserManagement, kLow, kSuccess, ""},
-        {2400, "auditor", kServiceAdmin, "sign in", "auditor", "web", "", kAuthentication, kNormal, kSuccess, ""},
-        {1800, kSystem, kSystem, "node offline", "edge-shenzhen-01", "", "", kServiceManagement, kHigh, kSuccess,
-         "tunnel handshake failed: node certificate expired"},
+        {1800, kSystem, kSystem, "node offline", "edge-shenzhen-01", "", "", kServiceManagement, kHigh,
+         kSuccess, "tunnel handshake failed: node certificate expired"},
         {1570, "bob", kRegularUser, "sign in", "bob", "Bob desktop", "", kAuthentication, kHigh, kFailure,
          "invalid username or password"},
-        {1560, "bob", kRegularUser, "sign in", "bob", "Bob desktop", "", kAuthentication, kNormal, kSuccess, ""},
-        {1555, "bob", kRegularUser, "connect", "lab", "Bob desktop", "10.20.0.7", kServiceAccess, kNormal, kSuccess,
+        {1560, "bob", kRegularUser, "sign in", "bob", "Bob desktop", "", kAuthentication, kNormal, kSuccess,
          ""},
-        {600, kSystem, kSystem, "resource warning", "edge-shanghai-01", "", "", kServiceManagement, kMid, kSuccess,
-         "memory usage above 85%"},
-        {125, "alice", kRegularUser, "sign in", "alice", "Alice laptop", "", kAuthentication, kNormal, kSuccess, ""},
-        {120, "alice", kRegularUser, "connect", "office", "Alice laptop", "10.10.0.12", kServiceAccess, kNormal,
+        {1555, "bob", kRegularUser, "connect", "lab", "Bob desktop", "10.20.0.7", kServiceAccess, kNormal,
          kSuccess, ""},
-        {60, "alice", kRegularUser, "access denied", "lab", "Alice laptop", "10.10.0.12", kServiceAccess, kMid,
-         kFailure, "network not granted to user group staff"},
+        {600, kSystem, kSystem, "resource warning", "edge-shanghai-01", "", "", kServiceManagement, kMid,
+         kSuccess, "memory usage above 85%"},
+        {125, "alice", kRegularUser, "sign in", "alice", "Alice laptop", "", kAuthentication, kNormal,
+         kSuccess, ""},
+        {120, "alice", kRegularUser, "connect", "office", "Alice laptop", "10.10.0.12", kServiceAccess,
+         kNormal, kSuccess, ""},
+        {60, "alice", kRegularUser, "access denied", "lab", "Alice laptop", "10.10.0.12", kServiceAccess,
+         kMid, kFailure, "network not granted to user group staff"},
     };
     for (const HistorySeed& h : history) {
         AuditEntry e;

@@ -1,19 +1,18 @@
 #include "server.h"
 
 #include <chrono>
-
-#include "options.h"
+#include <string>
 
 namespace devmanager {
 
-util::Result<std::unique_ptr<DevServer>> DevServer::start(Store& store, const std::string& listen,
+util::Result<std::unique_ptr<DevServer>> DevServer::start(Store& store, const ListenAddress& listen,
                                                           const Settings& settings, Clock clock) {
-    if (auto address = parseListen(listen); !address.ok()) return address.error();
+    const std::string address = listen.text();
     std::unique_ptr<DevServer> server(new DevServer());
     server->service_ = std::make_unique<DevManager>(store, settings, std::move(clock));
 
     grpc::ServerBuilder builder;
-    builder.AddListeningPort(listen, grpc::InsecureServerCredentials(), &server->port_);
+    builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &server->port_);
     builder.RegisterService(server->service_.get());
     // kovacli pings every 10 seconds, also between calls; a server that
     // found that too often would drop its connection.
@@ -24,14 +23,12 @@ util::Result<std::unique_ptr<DevServer>> DevServer::start(Store& store, const st
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     server->server_ = builder.BuildAndStart();
     if (!server->server_ || server->port_ == 0) {
-        return util::errorf("cannot listen on {} (is another Manager running there?)", listen);
+        return util::errorf("cannot listen on {} (is another Manager running there?)", address);
     }
     return server;
 }
 
-DevServer::~DevServer() {
-    shutdown();
-}
+DevServer::~DevServer() { shutdown(); }
 
 void DevServer::shutdown() {
     // Calls are short; a second is plenty for running ones, and the deadline

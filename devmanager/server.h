@@ -4,8 +4,8 @@
 #include <grpcpp/grpcpp.h>
 
 #include <memory>
-#include <string>
 
+#include "options.h"
 #include "service.h"
 #include "store.h"
 #include "util/error.h"
@@ -14,8 +14,8 @@ namespace devmanager {
 
 class DevServer {
 public:
-    // Serves the store on listen (a loopback "host:port"; port 0 picks one).
-    static util::Result<std::unique_ptr<DevServer>> start(Store& store, const std::string& listen,
+    // Serves the store on listen (port 0 picks one).
+    static util::Result<std::unique_ptr<DevServer>> start(Store& store, const ListenAddress& listen,
                                                           const Settings& settings, Clock clock);
     ~DevServer();
     DevServer(const DevServer&) = delete;

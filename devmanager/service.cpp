@@ -1,10 +1,14 @@
 #include "service.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <exception>
+#include <optional>
 
-#include "audit.h"
-#include "errors.h"
+#include "accounts.h"
+#include "audit_log.h"
+#include "error_status.h"
 #include "words.h"
 
 namespace devmanager {
@@ -20,7 +24,8 @@ std::string_view presentedToken(const grpc::ServerContext& ctx) {
 }  // namespace
 
 int64_t systemNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -32,7 +37,8 @@ grpc::Status DevManager::authorize(grpc::ServerContext* ctx, Access access, Call
     const std::string_view token = presentedToken(*ctx);
     if (token.empty()) {
         if (access == Access::CodeSender) return grpc::Status::OK;
-        return unauthenticated(access == Access::SignIn ? "missing temporary sign-in token" : "missing access token");
+        return unauthenticated(access == Access::SignIn ? "missing temporary sign-in token"
+                                                        : "missing access token");
     }
 
     auto tokens = call.tokens();
@@ -54,10 +60,12 @@ grpc::Status DevManager::authorize(grpc::ServerContext* ctx, Access access, Call
     return grpc::Status::OK;
 }
 
-grpc::Status DevManager::serve(grpc::ServerContext* ctx, Access access, const Handler& handler) {
+grpc::Status DevManager::serve(grpc::ServerContext* ctx, std::string_view method, const Handler& handler) {
+    const std::optional<Access> access = methodAccess(method);
+    if (!access) return internal(fmt::format("no access is defined for {}", method));
     std::lock_guard lock(mu_);
     Call call(store_.state, settings_, codes_, clock_());
-    grpc::Status status = authorize(ctx, access, call);
+    grpc::Status status = authorize(ctx, *access, call);
     if (!status.ok()) return status;
     try {
         status = handler(call);
@@ -74,9 +82,9 @@ grpc::Status DevManager::serve(grpc::ServerContext* ctx, Access access, const Ha
     return status;
 }
 
-grpc::Status DevManager::changeAccount(grpc::ServerContext* ctx, const Operation& op, const std::string& username,
-                                       const AccountChange& change) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::changeAccount(grpc::ServerContext* ctx, std::string_view method, const Operation& op,
+                                       const std::string& username, const AccountChange& change) {
+    return serve(ctx, method, [&](Call& call) {
         call.audit(op, username);
         auto target = requireManagedAccount(call, username);
         if (!target.ok()) return target.status;

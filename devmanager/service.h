@@ -1,7 +1,8 @@
 // The development Manager's KovaManager service. Every method runs under
-// one lock on the state: serve() authorises the caller, runs the method,
-// writes the audit entry it declared and saves the state when an entry was
-// written (every change leaves one).
+// one lock on the state: serve() authorises the caller by the method's
+// entry in the access table, runs the method, writes the audit entry it
+// declared and saves the state when an entry was written (every change
+// leaves one).
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -9,25 +10,20 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string_view>
 
-#include "call.h"
 #include "manager/web-manager/api.grpc.pb.h"
+#include "method_access.h"
+#include "served_call.h"
 #include "store.h"
 
 namespace devmanager {
 
+namespace pb = manager::v25::web_manager;
+
 // Milliseconds since the Unix epoch; tests pass their own.
 using Clock = std::function<int64_t()>;
 int64_t systemNow();
-
-// Who may call a method.
-enum class Access {
-    Bare,        // anybody; no token is looked at
-    CodeSender,  // anybody, or the holder of a valid session or sign-in token
-    SignIn,      // the holder of a temporary sign-in token
-    Session,     // any signed-in account
-    Admin,       // a signed-in administrator
-};
 
 class DevManager final : public pb::KovaManager::Service {
 public:
@@ -65,45 +61,64 @@ public:
     grpc::Status AuthLogout(grpc::ServerContext* ctx, const pb::Empty* req, pb::Empty* reply) override;
 
     // Second factors and contact binding (service_security.cpp).
-    grpc::Status AuthEnableUserMfa(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty* reply) override;
-    grpc::Status AuthDisableUserMfa(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty* reply) override;
+    grpc::Status AuthEnableUserMfa(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                   pb::Empty* reply) override;
+    grpc::Status AuthDisableUserMfa(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                    pb::Empty* reply) override;
     grpc::Status AuthGenerateTotpQrCode(grpc::ServerContext* ctx, const pb::User::Username* req,
                                         pb::Auth::TotpQrCode* reply) override;
-    grpc::Status AuthBindTotp(grpc::ServerContext* ctx, const pb::Auth::BindTotp* req, pb::Empty* reply) override;
-    grpc::Status AuthUnbindTotp(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty* reply) override;
+    grpc::Status AuthBindTotp(grpc::ServerContext* ctx, const pb::Auth::BindTotp* req,
+                              pb::Empty* reply) override;
+    grpc::Status AuthUnbindTotp(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                pb::Empty* reply) override;
     grpc::Status AccountEmailBound(grpc::ServerContext* ctx, const pb::Auth::BindEmail* req,
                                    pb::Auth::BoundEmail* reply) override;
-    grpc::Status AuthBindEmail(grpc::ServerContext* ctx, const pb::Auth::BindEmail* req, pb::Empty* reply) override;
-    grpc::Status AuthUnbindEmail(grpc::ServerContext* ctx, const pb::Auth::UnbindEmail* req, pb::Empty* reply) override;
-    grpc::Status AuthBindPhone(grpc::ServerContext* ctx, const pb::Auth::BindPhone* req, pb::Empty* reply) override;
-    grpc::Status AuthUnbindPhone(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty* reply) override;
-    grpc::Status AuthBindWeChat(grpc::ServerContext* ctx, const pb::Auth::BindWeChat* req, pb::Empty* reply) override;
-    grpc::Status AuthUnbindWeChat(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty* reply) override;
-    grpc::Status AuthBindAppleId(grpc::ServerContext* ctx, const pb::Auth::BindApple* req, pb::Empty* reply) override;
-    grpc::Status AuthUnbindAppleId(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty* reply) override;
+    grpc::Status AuthBindEmail(grpc::ServerContext* ctx, const pb::Auth::BindEmail* req,
+                               pb::Empty* reply) override;
+    grpc::Status AuthUnbindEmail(grpc::ServerContext* ctx, const pb::Auth::UnbindEmail* req,
+                                 pb::Empty* reply) override;
+    grpc::Status AuthBindPhone(grpc::ServerContext* ctx, const pb::Auth::BindPhone* req,
+                               pb::Empty* reply) override;
+    grpc::Status AuthUnbindPhone(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                 pb::Empty* reply) override;
+    grpc::Status AuthBindWeChat(grpc::ServerContext* ctx, const pb::Auth::BindWeChat* req,
+                                pb::Empty* reply) override;
+    grpc::Status AuthUnbindWeChat(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                  pb::Empty* reply) override;
+    grpc::Status AuthBindAppleId(grpc::ServerContext* ctx, const pb::Auth::BindApple* req,
+                                 pb::Empty* reply) override;
+    grpc::Status AuthUnbindAppleId(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                   pb::Empty* reply) override;
 
     // Users, administrators and devices (service_users.cpp).
-    grpc::Status DeviceList(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Device::List* reply) override;
+    grpc::Status DeviceList(grpc::ServerContext* ctx, const pb::User::Username* req,
+                            pb::Device::List* reply) override;
     grpc::Status DeviceUnbind(grpc::ServerContext* ctx, const pb::Device::UnbindRequest* req,
                               pb::Empty* reply) override;
     grpc::Status DeviceRename(grpc::ServerContext* ctx, const pb::Device::RenameRequest* req,
                               pb::Empty* reply) override;
-    grpc::Status UserGet(grpc::ServerContext* ctx, const pb::User::Username* req, pb::User::Info* reply) override;
-    grpc::Status UserGetPersonalCenter(grpc::ServerContext* ctx, const pb::Empty* req, pb::User::Info* reply) override;
+    grpc::Status UserGet(grpc::ServerContext* ctx, const pb::User::Username* req,
+                         pb::User::Info* reply) override;
+    grpc::Status UserGetPersonalCenter(grpc::ServerContext* ctx, const pb::Empty* req,
+                                       pb::User::Info* reply) override;
     grpc::Status RegularUserList(grpc::ServerContext* ctx, const pb::User::ListRequest* req,
                                  pb::User::List* reply) override;
     grpc::Status RegularUsernameList(grpc::ServerContext* ctx, const pb::Empty* req,
                                      pb::User::UsernameList* reply) override;
     grpc::Status AdminUserList(grpc::ServerContext* ctx, const pb::User::ListRequest* req,
                                pb::User::List* reply) override;
-    grpc::Status AdminUserInfo(grpc::ServerContext* ctx, const pb::Empty* req, pb::User::AdminInfo* reply) override;
-    grpc::Status UserCreate(grpc::ServerContext* ctx, const pb::User::CreateRequest* req, pb::Empty* reply) override;
+    grpc::Status AdminUserInfo(grpc::ServerContext* ctx, const pb::Empty* req,
+                               pb::User::AdminInfo* reply) override;
+    grpc::Status UserCreate(grpc::ServerContext* ctx, const pb::User::CreateRequest* req,
+                            pb::Empty* reply) override;
     grpc::Status UserCreateInBatch(grpc::ServerContext* ctx, const pb::User::CreateBatch* req,
                                    pb::User::CreateResult* reply) override;
     grpc::Status UserResetPassword(grpc::ServerContext* ctx, const pb::User::ResetPassword* req,
                                    pb::Empty* reply) override;
-    grpc::Status UserUpdate(grpc::ServerContext* ctx, const pb::User::UpdateRequest* req, pb::Empty* reply) override;
-    grpc::Status UserDelete(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty* reply) override;
+    grpc::Status UserUpdate(grpc::ServerContext* ctx, const pb::User::UpdateRequest* req,
+                            pb::Empty* reply) override;
+    grpc::Status UserDelete(grpc::ServerContext* ctx, const pb::User::Username* req,
+                            pb::Empty* reply) override;
     grpc::Status UserGetTrafficStats(grpc::ServerContext* ctx, const pb::User::Username* req,
                                      pb::User::StatsInfo* reply) override;
     grpc::Status ExportBatchUserList(grpc::ServerContext* ctx, const pb::Empty* req,
@@ -114,7 +129,8 @@ public:
                                pb::UserGroup::List* reply) override;
     grpc::Status UserGroupCreate(grpc::ServerContext* ctx, const pb::UserGroup::CreateRequest* req,
                                  pb::Empty* reply) override;
-    grpc::Status UserGroupDelete(grpc::ServerContext* ctx, const pb::UserGroup::Name* req, pb::Empty* reply) override;
+    grpc::Status UserGroupDelete(grpc::ServerContext* ctx, const pb::UserGroup::Name* req,
+                                 pb::Empty* reply) override;
     grpc::Status UserGroupUpdate(grpc::ServerContext* ctx, const pb::UserGroup::UpdateRequest* req,
                                  pb::Empty* reply) override;
 
@@ -125,7 +141,8 @@ public:
                                pb::Network::Id* reply) override;
     grpc::Status NetworkUpdate(grpc::ServerContext* ctx, const pb::Network::UpdateRequest* req,
                                pb::Empty* reply) override;
-    grpc::Status NetworkDelete(grpc::ServerContext* ctx, const pb::Network::Id* req, pb::Empty* reply) override;
+    grpc::Status NetworkDelete(grpc::ServerContext* ctx, const pb::Network::Id* req,
+                               pb::Empty* reply) override;
     grpc::Status NetworkGroupList(grpc::ServerContext* ctx, const pb::NetworkGroup::ListRequest* req,
                                   pb::NetworkGroup::List* reply) override;
     grpc::Status NetworkGroupCreate(grpc::ServerContext* ctx, const pb::NetworkGroup::CreateRequest* req,
@@ -140,7 +157,8 @@ public:
                                     pb::ServiceNode::Info* reply) override;
     grpc::Status ServiceNodeList(grpc::ServerContext* ctx, const pb::ServiceNode::ListRequest* req,
                                  pb::ServiceNode::List* reply) override;
-    grpc::Status ServiceNodeDelete(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req, pb::Empty* reply) override;
+    grpc::Status ServiceNodeDelete(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
+                                   pb::Empty* reply) override;
     grpc::Status ServiceNodeUpdate(grpc::ServerContext* ctx, const pb::ServiceNode::UpdateRequest* req,
                                    pb::Empty* reply) override;
     grpc::Status ServiceNodeSetOnline(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
@@ -195,19 +213,23 @@ public:
                                                  pb::WebManager::Encryption::Algorithm* reply) override;
     grpc::Status ManagerGetConfiguration(grpc::ServerContext* ctx, const pb::Empty* req,
                                          pb::WebManager::GlobalConfig* reply) override;
-    grpc::Status ManagerGetVersion(grpc::ServerContext* ctx, const pb::Empty* req, pb::Version* reply) override;
+    grpc::Status ManagerGetVersion(grpc::ServerContext* ctx, const pb::Empty* req,
+                                   pb::Version* reply) override;
     grpc::Status GetKovaClientProducts(grpc::ServerContext* ctx, const pb::Empty* req,
                                        pb::Products::Response* reply) override;
-    grpc::Status GetManagerEdition(grpc::ServerContext* ctx, const pb::Empty* req, pb::Edition* reply) override;
+    grpc::Status GetManagerEdition(grpc::ServerContext* ctx, const pb::Empty* req,
+                                   pb::Edition* reply) override;
 
 private:
     using Handler = std::function<grpc::Status(Call&)>;
-    grpc::Status serve(grpc::ServerContext* ctx, Access access, const Handler& handler);
+    // Runs handler with the access that methodAccess gives method, the name
+    // of the calling method (its __func__).
+    grpc::Status serve(grpc::ServerContext* ctx, std::string_view method, const Handler& handler);
     grpc::Status authorize(grpc::ServerContext* ctx, Access access, Call& call);
     // An administrator's change of an account it manages, audited as op.
     using AccountChange = std::function<grpc::Status(Call&, Account&)>;
-    grpc::Status changeAccount(grpc::ServerContext* ctx, const Operation& op, const std::string& username,
-                               const AccountChange& change);
+    grpc::Status changeAccount(grpc::ServerContext* ctx, std::string_view method, const Operation& op,
+                               const std::string& username, const AccountChange& change);
 
     Store& store_;
     const Settings settings_;

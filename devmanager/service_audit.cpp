@@ -1,11 +1,11 @@
 // Audit statistics, the log and its export, and saved templates.
 #include <fmt/format.h>
 
-#include "audit.h"
+#include "audit_log.h"
 #include "crypto.h"
-#include "errors.h"
-#include "paging.h"
-#include "rules.h"
+#include "error_status.h"
+#include "page_fill.h"
+#include "request_rules.h"
 #include "seed.h"
 #include "service.h"
 #include "words.h"
@@ -37,7 +37,8 @@ grpc::Status checkTemplate(Call& call, const pb::Audit::Template::Info& info, co
         findIf(call.state.templates, [&](const AuditTemplate& t) { return t.name == info.audit_name(); });
     if (other && other != self) return conflictf("template name '{}' already exists", info.audit_name());
     if (info.username().size() > kMaxTemplateUsername) return invalid("template username is too long");
-    if (auto s = audit::checkFilterWords(info.user_types(), info.event_types(), info.risk_levels()); !s.ok()) return s;
+    if (auto s = audit::checkFilterWords(info.user_types(), info.event_types(), info.risk_levels()); !s.ok())
+        return s;
     return audit::checkTimeRange(info.time_range());
 }
 
@@ -76,61 +77,65 @@ std::string newTemplateId(Call& call) {
 
 grpc::Status DevManager::AuditGetEventCount(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
                                             pb::Audit::EventCount* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
-        return overPeriod(call, *req, [&](const auto& entries, const auto&) { audit::countEvents(entries, *reply); });
+    return serve(ctx, __func__, [&](Call& call) {
+        return overPeriod(call, *req,
+                          [&](const auto& entries, const auto&) { audit::countEvents(entries, *reply); });
     });
 }
 
 grpc::Status DevManager::AuditGetEventTrend(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
                                             pb::Audit::Trends* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
-        return overPeriod(call, *req,
-                          [&](const auto& entries, const auto& period) { audit::eventTrend(entries, period, *reply); });
+    return serve(ctx, __func__, [&](Call& call) {
+        return overPeriod(call, *req, [&](const auto& entries, const auto& period) {
+            audit::eventTrend(entries, period, *reply);
+        });
     });
 }
 
 grpc::Status DevManager::AuditGetReportTimeTrend(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
                                                  pb::Audit::Trends* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         return overPeriod(call, *req,
                           [&](const auto& entries, const auto&) { audit::hourOfDayTrend(entries, *reply); });
     });
 }
 
-grpc::Status DevManager::AuditGetRiskLevelDistribution(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
+grpc::Status DevManager::AuditGetRiskLevelDistribution(grpc::ServerContext* ctx,
+                                                       const pb::Audit::TimeRange* req,
                                                        pb::Audit::RiskLevelDistributions* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
-        return overPeriod(call, *req,
-                          [&](const auto& entries, const auto&) { audit::riskDistribution(entries, *reply); });
+    return serve(ctx, __func__, [&](Call& call) {
+        return overPeriod(
+            call, *req, [&](const auto& entries, const auto&) { audit::riskDistribution(entries, *reply); });
     });
 }
 
 grpc::Status DevManager::AuditGetEventDistribution(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
                                                    pb::Audit::EventDistributions* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
-        return overPeriod(call, *req,
-                          [&](const auto& entries, const auto&) { audit::eventDistribution(entries, *reply); });
+    return serve(ctx, __func__, [&](Call& call) {
+        return overPeriod(
+            call, *req, [&](const auto& entries, const auto&) { audit::eventDistribution(entries, *reply); });
     });
 }
 
 grpc::Status DevManager::AuditGetUserDistribution(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
                                                   pb::Audit::UserDistributions* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
-        return overPeriod(call, *req,
-                          [&](const auto& entries, const auto&) { audit::userDistribution(entries, *reply); });
+    return serve(ctx, __func__, [&](Call& call) {
+        return overPeriod(
+            call, *req, [&](const auto& entries, const auto&) { audit::userDistribution(entries, *reply); });
     });
 }
 
 grpc::Status DevManager::AuditGetTopUsers(grpc::ServerContext* ctx, const pb::Audit::TimeRange* req,
                                           pb::Audit::UserTopAlarms* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
-        return overPeriod(call, *req, [&](const auto& entries, const auto&) { audit::topUsers(entries, *reply); });
+    return serve(ctx, __func__, [&](Call& call) {
+        return overPeriod(call, *req,
+                          [&](const auto& entries, const auto&) { audit::topUsers(entries, *reply); });
     });
 }
 
 grpc::Status DevManager::AuditListLogs(grpc::ServerContext* ctx, const pb::Audit::Log::ListRequest* req,
                                        pb::Audit::Log::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         auto selection = audit::select(call.state, *req, call.now);
         if (!selection.status.ok()) return selection.status;
         fillPage(*reply, req->page(), req->page_size(), selection.entries,
@@ -141,7 +146,7 @@ grpc::Status DevManager::AuditListLogs(grpc::ServerContext* ctx, const pb::Audit
 
 grpc::Status DevManager::AuditExportLogs(grpc::ServerContext* ctx, const pb::Audit::Log::ListRequest* req,
                                          pb::Audit::Log::ExportResult* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         // An export holds every matching entry; paging fields are ignored.
         auto selection = audit::select(call.state, *req, call.now);
         if (!selection.status.ok()) return selection.status;
@@ -154,26 +159,27 @@ grpc::Status DevManager::AuditExportLogs(grpc::ServerContext* ctx, const pb::Aud
 
 grpc::Status DevManager::AuditListTemplates(grpc::ServerContext* ctx, const pb::Empty*,
                                             pb::Audit::Template::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         for (const AuditTemplate& t : call.state.templates) fillTemplate(t, *reply->add_templates());
         return grpc::Status::OK;
     });
 }
 
-grpc::Status DevManager::AuditCheckTemplateName(grpc::ServerContext* ctx, const pb::Audit::Template::Base* req,
-                                                pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::AuditCheckTemplateName(grpc::ServerContext* ctx,
+                                                const pb::Audit::Template::Base* req, pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         if (auto s = rules::checkName("template name", req->name()); !s.ok()) return s;
         const AuditTemplate* other =
             findIf(call.state.templates, [&](const AuditTemplate& t) { return t.name == req->name(); });
-        if (other && other->id != req->id()) return conflictf("template name '{}' already exists", req->name());
+        if (other && other->id != req->id())
+            return conflictf("template name '{}' already exists", req->name());
         return grpc::Status::OK;
     });
 }
 
 grpc::Status DevManager::AuditCreateTemplate(grpc::ServerContext* ctx, const pb::Audit::Template::Info* req,
                                              pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kCreateTemplate, req->audit_name());
         if (auto s = checkTemplate(call, *req, nullptr); !s.ok()) return s;
         AuditTemplate t;
@@ -188,7 +194,7 @@ grpc::Status DevManager::AuditCreateTemplate(grpc::ServerContext* ctx, const pb:
 
 grpc::Status DevManager::AuditUpdateTemplate(grpc::ServerContext* ctx, const pb::Audit::Template::Info* req,
                                              pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kUpdateTemplate, req->audit_id());
         AuditTemplate* t = call.state.auditTemplate(req->audit_id());
         if (!t) return notFoundf("template '{}' does not exist", req->audit_id());
@@ -202,7 +208,7 @@ grpc::Status DevManager::AuditUpdateTemplate(grpc::ServerContext* ctx, const pb:
 
 grpc::Status DevManager::AuditDeleteTemplate(grpc::ServerContext* ctx, const pb::Audit::Template::Base* req,
                                              pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kDeleteTemplate, req->id());
         const AuditTemplate* t = call.state.auditTemplate(req->id());
         if (!t) return notFoundf("template '{}' does not exist", req->id());

@@ -1,9 +1,11 @@
 // Sign-in, sessions and passwords.
+#include "accounts.h"
 #include "crypto.h"
-#include "errors.h"
-#include "rules.h"
+#include "error_status.h"
+#include "request_rules.h"
 #include "service.h"
 #include "totp.h"
+#include "verification_codes.h"
 #include "words.h"
 
 namespace devmanager {
@@ -46,11 +48,10 @@ grpc::Status bindDevice(Account& account, const pb::Device::Info& info) {
     return grpc::Status::OK;
 }
 
-std::string deviceName(const pb::Device::Info& info) {
-    return info.name().empty() ? info.id() : info.name();
-}
+std::string deviceName(const pb::Device::Info& info) { return info.name().empty() ? info.id() : info.name(); }
 
-grpc::Status openSession(Call& call, Account& account, const pb::Device::Info& device, pb::Auth::Tokens& out) {
+grpc::Status openSession(Call& call, Account& account, const pb::Device::Info& device,
+                         pb::Auth::Tokens& out) {
     if (auto status = bindDevice(account, device); !status.ok()) return status;
     account.lastLoginAt = call.now;
     const auto pair = call.tokens().openSession(account.username, {device.id(), deviceName(device)});
@@ -100,13 +101,15 @@ grpc::Status sendCode(Call& call, const std::string& destination, const Account*
 }
 
 // Checks a second-factor code of the given method against the account.
-grpc::Status checkSecondFactor(Call& call, Account& account, pb::Auth::MfaMethod method, const std::string& code) {
+grpc::Status checkSecondFactor(Call& call, Account& account, pb::Auth::MfaMethod method,
+                               const std::string& code) {
     switch (method) {
         case pb::Auth::MFA_METHOD_TOTP: {
             if (account.totpSecret.empty()) return invalid("no authenticator app is bound to this account");
             const auto step = totp::matchingStep(account.totpSecret, code, call.now / 1000);
             if (!step) return invalid("invalid TOTP code");
-            if (*step <= account.totpLastStep) return invalid("this TOTP code was already used; wait for the next one");
+            if (*step <= account.totpLastStep)
+                return invalid("this TOTP code was already used; wait for the next one");
             account.totpLastStep = *step;
             return grpc::Status::OK;
         }
@@ -116,7 +119,8 @@ grpc::Status checkSecondFactor(Call& call, Account& account, pb::Auth::MfaMethod
         case pb::Auth::MFA_METHOD_SMS:
             if (account.phoneNumber.empty()) return invalid("no phone number is bound to this account");
             return useCode(call, phoneDestination(account.phoneCountry, account.phoneNumber), code);
-        default: return invalid("unknown second-factor method");
+        default:
+            return invalid("unknown second-factor method");
     }
 }
 
@@ -128,7 +132,7 @@ grpc::Status notEnabled(std::string_view method) {
 
 grpc::Status DevManager::AuthListLoginMethods(grpc::ServerContext* ctx, const pb::Empty*,
                                               pb::Auth::LoginMethods* reply) {
-    return serve(ctx, Access::Bare, [&](Call&) {
+    return serve(ctx, __func__, [&](Call&) {
         reply->set_username_and_password(true);
         reply->set_email_and_password(true);
         reply->set_phone_and_password(true);
@@ -140,7 +144,7 @@ grpc::Status DevManager::AuthListLoginMethods(grpc::ServerContext* ctx, const pb
 
 grpc::Status DevManager::AuthListPhoneCountries(grpc::ServerContext* ctx, const pb::Empty*,
                                                 pb::Auth::CountryList* reply) {
-    return serve(ctx, Access::Bare, [&](Call&) {
+    return serve(ctx, __func__, [&](Call&) {
         for (const rules::Country& c : rules::phoneCountries()) {
             auto* item = reply->add_items();
             item->set_region_iso_code(std::string(c.isoCode));
@@ -154,17 +158,18 @@ grpc::Status DevManager::AuthListPhoneCountries(grpc::ServerContext* ctx, const 
 
 grpc::Status DevManager::AuthSendCodeToEmail(grpc::ServerContext* ctx, const pb::Auth::Email* req,
                                              pb::Auth::Code* reply) {
-    return serve(ctx, Access::CodeSender, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kSendCode, req->email());
         const std::string email = rules::lower(req->email());
         if (auto status = rules::checkEmail(email); !status.ok()) return status;
-        return sendCode(call, emailDestination(email), call.state.accountByEmail(email), req->checkoccupied(), *reply);
+        return sendCode(call, emailDestination(email), call.state.accountByEmail(email), req->checkoccupied(),
+                        *reply);
     });
 }
 
 grpc::Status DevManager::AuthSendCodeToPhone(grpc::ServerContext* ctx, const pb::Auth::Phone* req,
                                              pb::Auth::Code* reply) {
-    return serve(ctx, Access::CodeSender, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         const std::string_view country = rules::stripPlus(req->country_code());
         call.audit(kSendCode, formatPhone(country, req->number()));
         if (auto status = rules::checkPhone(country, req->number()); !status.ok()) return status;
@@ -173,9 +178,10 @@ grpc::Status DevManager::AuthSendCodeToPhone(grpc::ServerContext* ctx, const pb:
     });
 }
 
-grpc::Status DevManager::AuthLoginWithPassword(grpc::ServerContext* ctx, const pb::Auth::LoginWithPassword* req,
+grpc::Status DevManager::AuthLoginWithPassword(grpc::ServerContext* ctx,
+                                               const pb::Auth::LoginWithPassword* req,
                                                pb::Auth::LoginResult* reply) {
-    return serve(ctx, Access::Bare, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kSignIn, identityOf(*req));
         call.auditAs(identityOf(*req));
         Account* account = accountFor(call.state, *req);
@@ -203,7 +209,7 @@ grpc::Status DevManager::AuthLoginWithPassword(grpc::ServerContext* ctx, const p
 
 grpc::Status DevManager::AuthLoginWithMfa(grpc::ServerContext* ctx, const pb::Auth::LoginWithMfa* req,
                                           pb::Auth::Tokens* reply) {
-    return serve(ctx, Access::SignIn, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kSecondFactor, call.caller.username);
         Account& account = *call.state.account(call.caller.username);
         TokenRecord& signIn = *call.signInToken;
@@ -224,14 +230,15 @@ grpc::Status DevManager::AuthLoginWithMfa(grpc::ServerContext* ctx, const pb::Au
 
 grpc::Status DevManager::AuthLoginWithEmailCode(grpc::ServerContext* ctx, const pb::Auth::LoginWithEmail* req,
                                                 pb::Auth::LoginResult* reply) {
-    return serve(ctx, Access::Bare, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kSignInWithCode, req->email());
         call.auditAs(req->email());
         const std::string email = rules::lower(req->email());
         Account* account = call.state.accountByEmail(email);
         if (!account) return unauthenticated("no account uses this e-mail address");
         call.auditAs(*account, deviceName(req->device_info()));
-        if (auto status = useCode(call, emailDestination(email), req->email_code()); !status.ok()) return status;
+        if (auto status = useCode(call, emailDestination(email), req->email_code()); !status.ok())
+            return status;
         if (auto status = checkMaySignIn(*account, call.now); !status.ok()) return status;
         return openSession(call, *account, req->device_info(), *reply->mutable_token());
     });
@@ -239,7 +246,7 @@ grpc::Status DevManager::AuthLoginWithEmailCode(grpc::ServerContext* ctx, const 
 
 grpc::Status DevManager::AuthLoginWithPhoneCode(grpc::ServerContext* ctx, const pb::Auth::LoginWithPhone* req,
                                                 pb::Auth::LoginResult* reply) {
-    return serve(ctx, Access::Bare, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         const std::string_view country = rules::stripPlus(req->phone().country_code());
         call.audit(kSignInWithCode, formatPhone(country, req->phone().number()));
         call.auditAs(formatPhone(country, req->phone().number()));
@@ -257,17 +264,17 @@ grpc::Status DevManager::AuthLoginWithPhoneCode(grpc::ServerContext* ctx, const 
 
 grpc::Status DevManager::AuthLoginWithWeChat(grpc::ServerContext* ctx, const pb::Auth::LoginWithWeChat*,
                                              pb::Auth::LoginResult*) {
-    return serve(ctx, Access::Bare, [](Call&) { return notEnabled("WeChat"); });
+    return serve(ctx, __func__, [](Call&) { return notEnabled("WeChat"); });
 }
 
 grpc::Status DevManager::AuthLoginWithApple(grpc::ServerContext* ctx, const pb::Auth::LoginWithApple*,
                                             pb::Auth::LoginResult*) {
-    return serve(ctx, Access::Bare, [](Call&) { return notEnabled("Apple"); });
+    return serve(ctx, __func__, [](Call&) { return notEnabled("Apple"); });
 }
 
 grpc::Status DevManager::AuthRefreshToken(grpc::ServerContext* ctx, const pb::Auth::Tokens* req,
                                           pb::Auth::Tokens* reply) {
-    return serve(ctx, Access::Bare, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kRefresh, "");
         auto tokens = call.tokens();
         auto found = tokens.find(req->refresh_token(), sessions::kRefresh);
@@ -292,7 +299,7 @@ grpc::Status DevManager::AuthRefreshToken(grpc::ServerContext* ctx, const pb::Au
 }
 
 grpc::Status DevManager::AuthLogout(grpc::ServerContext* ctx, const pb::Empty*, pb::Empty*) {
-    return serve(ctx, Access::Session, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kSignOut, call.caller.username);
         call.tokens().revokeSession(call.caller.sessionId);
         Account& account = *call.state.account(call.caller.username);
@@ -303,9 +310,9 @@ grpc::Status DevManager::AuthLogout(grpc::ServerContext* ctx, const pb::Empty*, 
     });
 }
 
-grpc::Status DevManager::AuthModifyPassword(grpc::ServerContext* ctx, const pb::Auth::ModifyPasswordRequest* req,
-                                            pb::Empty*) {
-    return serve(ctx, Access::Session, [&](Call& call) {
+grpc::Status DevManager::AuthModifyPassword(grpc::ServerContext* ctx,
+                                            const pb::Auth::ModifyPasswordRequest* req, pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kChangePassword, req->username());
         if (req->username() != call.caller.username) {
             return denied("a password is changed by its owner; administrators reset other passwords");
@@ -315,14 +322,16 @@ grpc::Status DevManager::AuthModifyPassword(grpc::ServerContext* ctx, const pb::
             return invalid("the old password is not correct");
         }
         if (auto status = rules::checkPassword(req->new_password()); !status.ok()) return status;
-        if (req->new_password() == req->old_password()) return invalid("the new password must differ from the old one");
+        if (req->new_password() == req->old_password())
+            return invalid("the new password must differ from the old one");
         replacePassword(call, account, req->new_password(), call.caller.sessionId);
         return grpc::Status::OK;
     });
 }
 
-grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::Auth::SetNewPassword* req, pb::Empty*) {
-    return serve(ctx, Access::Bare, [&](Call& call) {
+grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::Auth::SetNewPassword* req,
+                                            pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kChangePassword, "");
         auto found = call.tokens().find(req->access_token(), sessions::kAccess);
         if (!found.record) return found.status;
@@ -336,18 +345,21 @@ grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::
     });
 }
 
-grpc::Status DevManager::AuthRetrievePassword(grpc::ServerContext* ctx, const pb::Auth::RetrievePasswordRequest* req,
+grpc::Status DevManager::AuthRetrievePassword(grpc::ServerContext* ctx,
+                                              const pb::Auth::RetrievePasswordRequest* req,
                                               pb::Auth::RetrievePasswordResponse* reply) {
-    return serve(ctx, Access::Bare, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kRecoverPassword, req->username());
         call.auditAs(req->username());
         // The request names the account by user name or by its e-mail address.
         Account* account = call.state.account(req->username());
         if (!account) account = call.state.accountByEmail(rules::lower(req->username()));
-        if (!account || account->email.empty()) return notFound("no account with this name or e-mail address");
+        if (!account || account->email.empty())
+            return notFound("no account with this name or e-mail address");
         call.auditAs(*account, "");
         // Without a new password the Manager makes one up and returns it.
-        const std::string password = req->new_password().empty() ? crypto::randomPassword() : req->new_password();
+        const std::string password =
+            req->new_password().empty() ? crypto::randomPassword() : req->new_password();
         if (auto status = rules::checkPassword(password); !status.ok()) return status;
         if (auto status = useCode(call, emailDestination(account->email), req->email_code()); !status.ok()) {
             return status;

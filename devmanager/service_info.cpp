@@ -1,5 +1,6 @@
 // Manager information and the first-run guide.
-#include "errors.h"
+#include "accounts.h"
+#include "error_status.h"
 #include "service.h"
 #include "words.h"
 
@@ -15,8 +16,9 @@ grpc::Status guideNotOffered() {
 
 }  // namespace
 
-grpc::Status DevManager::CheckIsNeedGuide(grpc::ServerContext* ctx, const pb::Empty*, pb::Guide::CheckResponse* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::CheckIsNeedGuide(grpc::ServerContext* ctx, const pb::Empty*,
+                                          pb::Guide::CheckResponse* reply) {
+    return serve(ctx, __func__, [&](Call& call) {
         reply->set_need_guide(false);
         reply->set_device_id(call.state.managerDeviceId);
         return grpc::Status::OK;
@@ -25,17 +27,17 @@ grpc::Status DevManager::CheckIsNeedGuide(grpc::ServerContext* ctx, const pb::Em
 
 grpc::Status DevManager::GuideNetworkCreate(grpc::ServerContext* ctx, const pb::Guide::NetworkGuideRequest*,
                                             pb::Empty*) {
-    return serve(ctx, Access::Admin, [](Call&) { return guideNotOffered(); });
+    return serve(ctx, __func__, [](Call&) { return guideNotOffered(); });
 }
 
-grpc::Status DevManager::GuideRegularUserCreate(grpc::ServerContext* ctx, const pb::Guide::RegularUserRequest*,
-                                                pb::Empty*) {
-    return serve(ctx, Access::Admin, [](Call&) { return guideNotOffered(); });
+grpc::Status DevManager::GuideRegularUserCreate(grpc::ServerContext* ctx,
+                                                const pb::Guide::RegularUserRequest*, pb::Empty*) {
+    return serve(ctx, __func__, [](Call&) { return guideNotOffered(); });
 }
 
 grpc::Status DevManager::ManagerListEncryptionAlgorithms(grpc::ServerContext* ctx, const pb::Empty*,
                                                          pb::WebManager::Encryption::Algorithm* reply) {
-    return serve(ctx, Access::Admin, [&](Call&) {
+    return serve(ctx, __func__, [&](Call&) {
         for (std::string_view algo : words::kEncryptionAlgorithms) reply->add_algorithm(std::string(algo));
         return grpc::Status::OK;
     });
@@ -43,7 +45,7 @@ grpc::Status DevManager::ManagerListEncryptionAlgorithms(grpc::ServerContext* ct
 
 grpc::Status DevManager::ManagerGetConfiguration(grpc::ServerContext* ctx, const pb::Empty*,
                                                  pb::WebManager::GlobalConfig* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         reply->set_device_limit_min(kMinDeviceLimit);
         reply->set_device_limit_max(kMaxDeviceLimit);
         reply->set_device_id(call.state.managerDeviceId);
@@ -52,7 +54,7 @@ grpc::Status DevManager::ManagerGetConfiguration(grpc::ServerContext* ctx, const
 }
 
 grpc::Status DevManager::ManagerGetVersion(grpc::ServerContext* ctx, const pb::Empty*, pb::Version* reply) {
-    return serve(ctx, Access::Admin, [&](Call&) {
+    return serve(ctx, __func__, [&](Call&) {
         reply->set_need_update(false);
         reply->set_current_version(KOVA_DEVMANAGER_VERSION);
         reply->set_latest_version(KOVA_DEVMANAGER_VERSION);
@@ -61,12 +63,13 @@ grpc::Status DevManager::ManagerGetVersion(grpc::ServerContext* ctx, const pb::E
     });
 }
 
-grpc::Status DevManager::GetKovaClientProducts(grpc::ServerContext* ctx, const pb::Empty*, pb::Products::Response*) {
-    return serve(ctx, Access::Admin, [](Call&) { return grpc::Status::OK; });
+grpc::Status DevManager::GetKovaClientProducts(grpc::ServerContext* ctx, const pb::Empty*,
+                                               pb::Products::Response*) {
+    return serve(ctx, __func__, [](Call&) { return grpc::Status::OK; });
 }
 
 grpc::Status DevManager::GetManagerEdition(grpc::ServerContext* ctx, const pb::Empty*, pb::Edition* reply) {
-    return serve(ctx, Access::Admin, [&](Call&) {
+    return serve(ctx, __func__, [&](Call&) {
         reply->set_edition(std::string(kEdition));
         return grpc::Status::OK;
     });

@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "errors.h"
-#include "paging.h"
-#include "rules.h"
+#include "error_status.h"
+#include "page_fill.h"
+#include "request_rules.h"
 #include "service.h"
+#include "shared_messages.h"
 #include "words.h"
 
 namespace devmanager {
@@ -82,7 +83,8 @@ void fillNetwork(const State& state, const Network& n, pb::Network::Info& info) 
     }
     uint32_t total = 0, available = 0;
     for (const ServiceNode& node : state.serviceNodes) {
-        if (std::find(node.joinedNetworks.begin(), node.joinedNetworks.end(), n.id) == node.joinedNetworks.end()) {
+        if (std::find(node.joinedNetworks.begin(), node.joinedNetworks.end(), n.id) ==
+            node.joinedNetworks.end()) {
             continue;
         }
         ++total;
@@ -109,7 +111,7 @@ grpc::Status checkMembers(State& state, const Strings& ids) {
 
 grpc::Status DevManager::NetworkList(grpc::ServerContext* ctx, const pb::Network::ListRequest* req,
                                      pb::Network::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         std::vector<const Network*> matches;
         for (const Network& n : call.state.networks) {
             if (rules::containsFolded(n.name, req->filter_name()) &&
@@ -129,11 +131,12 @@ grpc::Status DevManager::NetworkList(grpc::ServerContext* ctx, const pb::Network
 
 grpc::Status DevManager::NetworkCreate(grpc::ServerContext* ctx, const pb::Network::CreateRequest* req,
                                        pb::Network::Id* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kCreateNetwork, req->network_name());
         if (auto s = checkNetworkName(call.state, req->network_name(), nullptr); !s.ok()) return s;
         if (req->routed_networks().empty()) return invalid("a network needs at least one routed network");
-        if (auto s = checkLists(req->routed_networks(), req->name_servers(), req->domains()); !s.ok()) return s;
+        if (auto s = checkLists(req->routed_networks(), req->name_servers(), req->domains()); !s.ok())
+            return s;
         const std::string algorithm = canonicalAlgorithm(req->encryption_algo());
         if (auto s = checkAlgorithm(algorithm, req->obfuscation()); !s.ok()) return s;
         if (auto s = checkGroupId(call.state, req->network_group_id()); !s.ok()) return s;
@@ -156,8 +159,9 @@ grpc::Status DevManager::NetworkCreate(grpc::ServerContext* ctx, const pb::Netwo
     });
 }
 
-grpc::Status DevManager::NetworkUpdate(grpc::ServerContext* ctx, const pb::Network::UpdateRequest* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::NetworkUpdate(grpc::ServerContext* ctx, const pb::Network::UpdateRequest* req,
+                                       pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kUpdateNetwork, req->network_id());
         Network* n = call.state.network(req->network_id());
         if (!n) return notFoundf("network '{}' does not exist", req->network_id());
@@ -166,7 +170,8 @@ grpc::Status DevManager::NetworkUpdate(grpc::ServerContext* ctx, const pb::Netwo
         if (!req->network_name().empty()) {
             if (auto s = checkNetworkName(call.state, req->network_name(), n); !s.ok()) return s;
         }
-        if (auto s = checkLists(req->routed_networks(), req->name_servers(), req->domains()); !s.ok()) return s;
+        if (auto s = checkLists(req->routed_networks(), req->name_servers(), req->domains()); !s.ok())
+            return s;
         const std::string algorithm =
             req->encryption_algo().empty() ? n->encryption : canonicalAlgorithm(req->encryption_algo());
         if (auto s = checkAlgorithm(algorithm, req->obfuscation()); !s.ok()) return s;
@@ -175,7 +180,8 @@ grpc::Status DevManager::NetworkUpdate(grpc::ServerContext* ctx, const pb::Netwo
         if (!req->network_name().empty()) n->name = req->network_name();
         if (!req->routed_networks().empty())
             n->routedNetworks.assign(req->routed_networks().begin(), req->routed_networks().end());
-        if (!req->name_servers().empty()) n->nameServers.assign(req->name_servers().begin(), req->name_servers().end());
+        if (!req->name_servers().empty())
+            n->nameServers.assign(req->name_servers().begin(), req->name_servers().end());
         if (!req->domains().empty()) n->domains.assign(req->domains().begin(), req->domains().end());
         if (!req->network_group_id().empty()) n->groupId = req->network_group_id();
         n->encryption = algorithm;
@@ -185,14 +191,15 @@ grpc::Status DevManager::NetworkUpdate(grpc::ServerContext* ctx, const pb::Netwo
 }
 
 grpc::Status DevManager::NetworkDelete(grpc::ServerContext* ctx, const pb::Network::Id* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kDeleteNetwork, req->id());
         const Network* n = call.state.network(req->id());
         if (!n) return notFoundf("network '{}' does not exist", req->id());
         call.auditDetail("name " + n->name);
         std::vector<std::string> nodes;
         for (const ServiceNode& node : call.state.serviceNodes) {
-            if (std::find(node.joinedNetworks.begin(), node.joinedNetworks.end(), n->id) != node.joinedNetworks.end()) {
+            if (std::find(node.joinedNetworks.begin(), node.joinedNetworks.end(), n->id) !=
+                node.joinedNetworks.end()) {
                 nodes.push_back(node.name);
             }
         }
@@ -207,25 +214,29 @@ grpc::Status DevManager::NetworkDelete(grpc::ServerContext* ctx, const pb::Netwo
 
 grpc::Status DevManager::NetworkGroupList(grpc::ServerContext* ctx, const pb::NetworkGroup::ListRequest* req,
                                           pb::NetworkGroup::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         std::vector<const NetworkGroup*> matches;
         for (const NetworkGroup& g : call.state.networkGroups) {
             const bool holds =
                 req->networks().empty() ||
-                std::any_of(call.state.networks.begin(), call.state.networks.end(),
-                            [&](const Network& n) { return n.groupId == g.id && listed(req->networks(), n.id); });
+                std::any_of(call.state.networks.begin(), call.state.networks.end(), [&](const Network& n) {
+                    return n.groupId == g.id && listed(req->networks(), n.id);
+                });
             if (holds && rules::containsFolded(g.name, req->filter_name())) matches.push_back(&g);
         }
-        fillPage(*reply, req->page(), req->page_size(), matches,
-                 [&](const NetworkGroup* g) { fillNetworkGroup(call.state, *g, *reply->add_network_groups()); });
-        for (const Network& n : call.state.networks) addFilter(*reply->mutable_filter_networks(), n.id, n.name);
+        fillPage(*reply, req->page(), req->page_size(), matches, [&](const NetworkGroup* g) {
+            fillNetworkGroup(call.state, *g, *reply->add_network_groups());
+        });
+        for (const Network& n : call.state.networks)
+            addFilter(*reply->mutable_filter_networks(), n.id, n.name);
         return grpc::Status::OK;
     });
 }
 
-grpc::Status DevManager::NetworkGroupCreate(grpc::ServerContext* ctx, const pb::NetworkGroup::CreateRequest* req,
+grpc::Status DevManager::NetworkGroupCreate(grpc::ServerContext* ctx,
+                                            const pb::NetworkGroup::CreateRequest* req,
                                             pb::NetworkGroup::Id* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kCreateNetworkGroup, req->group_name());
         if (auto s = rules::checkName("network group name", req->group_name()); !s.ok()) return s;
         if (call.state.networkGroupByName(req->group_name())) {
@@ -243,9 +254,9 @@ grpc::Status DevManager::NetworkGroupCreate(grpc::ServerContext* ctx, const pb::
     });
 }
 
-grpc::Status DevManager::NetworkGroupUpdate(grpc::ServerContext* ctx, const pb::NetworkGroup::UpdateRequest* req,
-                                            pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::NetworkGroupUpdate(grpc::ServerContext* ctx,
+                                            const pb::NetworkGroup::UpdateRequest* req, pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kUpdateNetworkGroup, req->group_id());
         NetworkGroup* group = call.state.networkGroup(req->group_id());
         if (!group) return notFoundf("network group '{}' does not exist", req->group_id());
@@ -253,7 +264,8 @@ grpc::Status DevManager::NetworkGroupUpdate(grpc::ServerContext* ctx, const pb::
         if (!req->group_name().empty()) {
             if (auto s = rules::checkName("network group name", req->group_name()); !s.ok()) return s;
             const NetworkGroup* other = call.state.networkGroupByName(req->group_name());
-            if (other && other != group) return conflictf("network group '{}' already exists", req->group_name());
+            if (other && other != group)
+                return conflictf("network group '{}' already exists", req->group_name());
         }
         if (auto s = checkMembers(call.state, req->networks()); !s.ok()) return s;
         if (!req->group_name().empty()) group->name = req->group_name();
@@ -268,21 +280,23 @@ grpc::Status DevManager::NetworkGroupUpdate(grpc::ServerContext* ctx, const pb::
     });
 }
 
-grpc::Status DevManager::NetworkGroupDelete(grpc::ServerContext* ctx, const pb::NetworkGroup::Id* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::NetworkGroupDelete(grpc::ServerContext* ctx, const pb::NetworkGroup::Id* req,
+                                            pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kDeleteNetworkGroup, req->id());
         const NetworkGroup* group = call.state.networkGroup(req->id());
         if (!group) return notFoundf("network group '{}' does not exist", req->id());
         call.auditDetail("name " + group->name);
         std::vector<std::string> users;
         for (const UserGroup& g : call.state.userGroups) {
-            if (std::find(g.networkGroupIds.begin(), g.networkGroupIds.end(), group->id) != g.networkGroupIds.end()) {
+            if (std::find(g.networkGroupIds.begin(), g.networkGroupIds.end(), group->id) !=
+                g.networkGroupIds.end()) {
                 users.push_back(g.name);
             }
         }
         if (!users.empty()) {
-            return refusedf("network group '{}' is granted to user group(s) {}; revoke it there first", group->name,
-                            fmt::join(users, ", "));
+            return refusedf("network group '{}' is granted to user group(s) {}; revoke it there first",
+                            group->name, fmt::join(users, ", "));
         }
         // Its networks stay, without a group.
         for (Network& n : call.state.networks) {

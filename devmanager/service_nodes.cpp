@@ -7,10 +7,12 @@
 #include <functional>
 #include <set>
 
-#include "errors.h"
-#include "paging.h"
-#include "rules.h"
+#include "error_status.h"
+#include "lookup.h"
+#include "page_fill.h"
+#include "request_rules.h"
 #include "service.h"
+#include "shared_messages.h"
 #include "words.h"
 
 namespace devmanager {
@@ -35,14 +37,16 @@ Lookup<ServiceNode> requireNode(Call& call, const std::string& id) {
 void addSeries(google::protobuf::RepeatedPtrField<pb::ServiceNode::Info::SystemStatus::DataItem>& series,
                const ServiceNode& node, std::string_view figure, double base, double swing, int64_t now) {
     if (node.status != words::kOnline) return;
-    const double phase = static_cast<double>(std::hash<std::string>{}(node.id + std::string(figure)) % 628) / 100.0;
+    const double phase =
+        static_cast<double>(std::hash<std::string>{}(node.id + std::string(figure)) % 628) / 100.0;
     const int64_t last = now / kSampleMs * kSampleMs;
     for (int i = kSamples - 1; i >= 0; --i) {
         const int64_t t = last - i * kSampleMs;
         auto* item = series.Add();
         item->set_timestamp(t / 1000);
-        item->set_data(std::round((base + swing * std::sin(phase + static_cast<double>(t / kSampleMs) / 3.0)) * 100) /
-                       100);
+        item->set_data(
+            std::round((base + swing * std::sin(phase + static_cast<double>(t / kSampleMs) / 3.0)) * 100) /
+            100);
     }
 }
 
@@ -96,16 +100,18 @@ void fillNode(const State& state, const ServiceNode& node, int64_t now, pb::Serv
 
 bool joinsAny(const ServiceNode& node, const google::protobuf::RepeatedPtrField<std::string>& networks) {
     return std::any_of(networks.begin(), networks.end(), [&](const std::string& id) {
-        return std::find(node.joinedNetworks.begin(), node.joinedNetworks.end(), id) != node.joinedNetworks.end();
+        return std::find(node.joinedNetworks.begin(), node.joinedNetworks.end(), id) !=
+               node.joinedNetworks.end();
     });
 }
 
 grpc::Status checkUpdate(Call& call, const pb::ServiceNode::UpdateRequest& req) {
     if (auto s = rules::checkName("service node name", req.service_name()); !s.ok()) return s;
     if (auto s = rules::checkAddress("service address", req.service_address()); !s.ok()) return s;
-    if (req.port_range_start() < 1 || req.port_range_end() > 65535 || req.port_range_start() > req.port_range_end()) {
-        return invalidf("invalid port range {}-{}: ports run from 1 to 65535, start first", req.port_range_start(),
-                        req.port_range_end());
+    if (req.port_range_start() < 1 || req.port_range_end() > 65535 ||
+        req.port_range_start() > req.port_range_end()) {
+        return invalidf("invalid port range {}-{}: ports run from 1 to 65535, start first",
+                        req.port_range_start(), req.port_range_end());
     }
     for (const std::string& id : req.joined_networks()) {
         if (!call.state.network(id)) return notFoundf("network '{}' does not exist", id);
@@ -117,7 +123,7 @@ grpc::Status checkUpdate(Call& call, const pb::ServiceNode::UpdateRequest& req) 
 
 grpc::Status DevManager::ServiceNodeGetInfo(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
                                             pb::ServiceNode::Info* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         auto node = requireNode(call, req->id());
         if (!node.ok()) return node.status;
         fillNode(call.state, *node, call.now, *reply);
@@ -127,28 +133,30 @@ grpc::Status DevManager::ServiceNodeGetInfo(grpc::ServerContext* ctx, const pb::
 
 grpc::Status DevManager::ServiceNodeList(grpc::ServerContext* ctx, const pb::ServiceNode::ListRequest* req,
                                          pb::ServiceNode::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         std::vector<const ServiceNode*> matches;
         for (const ServiceNode& node : call.state.serviceNodes) {
-            const bool status = req->node_status().empty() ||
-                                std::find(req->node_status().begin(), req->node_status().end(), node.status) !=
-                                    req->node_status().end();
+            const bool status =
+                req->node_status().empty() || std::find(req->node_status().begin(), req->node_status().end(),
+                                                        node.status) != req->node_status().end();
             if (status && (req->joined_networks().empty() || joinsAny(node, req->joined_networks())) &&
                 rules::containsFolded(node.name, req->filter_name())) {
                 matches.push_back(&node);
             }
         }
-        fillPage(*reply, req->page(), req->page_size(), matches,
-                 [&](const ServiceNode* node) { fillNode(call.state, *node, call.now, *reply->add_service_nodes()); });
-        for (const Network& n : call.state.networks) addFilter(*reply->mutable_filter_networks(), n.id, n.name);
+        fillPage(*reply, req->page(), req->page_size(), matches, [&](const ServiceNode* node) {
+            fillNode(call.state, *node, call.now, *reply->add_service_nodes());
+        });
+        for (const Network& n : call.state.networks)
+            addFilter(*reply->mutable_filter_networks(), n.id, n.name);
         for (std::string_view s : words::kNodeStates) addFilter(*reply->mutable_filter_status(), s, s);
         return grpc::Status::OK;
     });
 }
 
-grpc::Status DevManager::ServiceNodeUpdate(grpc::ServerContext* ctx, const pb::ServiceNode::UpdateRequest* req,
-                                           pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::ServiceNodeUpdate(grpc::ServerContext* ctx,
+                                           const pb::ServiceNode::UpdateRequest* req, pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kUpdateNode, req->service_node_id());
         auto node = requireNode(call, req->service_node_id());
         if (!node.ok()) return node.status;
@@ -165,8 +173,9 @@ grpc::Status DevManager::ServiceNodeUpdate(grpc::ServerContext* ctx, const pb::S
     });
 }
 
-grpc::Status DevManager::ServiceNodeDelete(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::ServiceNodeDelete(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
+                                           pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kDeleteNode, req->id());
         auto node = requireNode(call, req->id());
         if (!node.ok()) return node.status;
@@ -176,19 +185,22 @@ grpc::Status DevManager::ServiceNodeDelete(grpc::ServerContext* ctx, const pb::S
     });
 }
 
-grpc::Status DevManager::ServiceNodeSetOnline(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::ServiceNodeSetOnline(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
+                                              pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kNodeOnline, req->id());
         auto node = requireNode(call, req->id());
         if (!node.ok()) return node.status;
-        if (!node->errorInfo.empty()) return refused("the service node reports an error; clear it before going online");
+        if (!node->errorInfo.empty())
+            return refused("the service node reports an error; clear it before going online");
         node->status = std::string(words::kOnline);
         return grpc::Status::OK;
     });
 }
 
-grpc::Status DevManager::ServiceNodeSetOffline(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::ServiceNodeSetOffline(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
+                                               pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kNodeOffline, req->id());
         auto node = requireNode(call, req->id());
         if (!node.ok()) return node.status;
@@ -199,7 +211,7 @@ grpc::Status DevManager::ServiceNodeSetOffline(grpc::ServerContext* ctx, const p
 
 grpc::Status DevManager::ServiceNodeGetErrorInfo(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
                                                  pb::ServiceNode::ErrorInfo* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         auto node = requireNode(call, req->id());
         if (!node.ok()) return node.status;
         reply->set_info(node->errorInfo);
@@ -207,8 +219,9 @@ grpc::Status DevManager::ServiceNodeGetErrorInfo(grpc::ServerContext* ctx, const
     });
 }
 
-grpc::Status DevManager::ServiceNodeClearErrors(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::ServiceNodeClearErrors(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
+                                                pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kClearErrors, req->id());
         auto node = requireNode(call, req->id());
         if (!node.ok()) return node.status;
@@ -219,7 +232,7 @@ grpc::Status DevManager::ServiceNodeClearErrors(grpc::ServerContext* ctx, const 
 
 grpc::Status DevManager::ServiceNodeGetVersionInfo(grpc::ServerContext* ctx, const pb::ServiceNode::Id* req,
                                                    pb::Version* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         auto node = requireNode(call, req->id());
         if (!node.ok()) return node.status;
         reply->set_current_version(node->version);
@@ -236,7 +249,8 @@ grpc::Status DevManager::ServiceNodeGetVersionInfo(grpc::ServerContext* ctx, con
         };
         step("Stop the node service", "Connections move to the other nodes of its networks.",
              "systemctl stop kova-node");
-        step("Install the new version", "", fmt::format("kova-node upgrade --version {}", node->latestVersion));
+        step("Install the new version", "",
+             fmt::format("kova-node upgrade --version {}", node->latestVersion));
         step("Start the node service", "", "systemctl start kova-node");
         reply->add_notices("Development Manager: nothing is installed; the steps are examples.");
         return grpc::Status::OK;

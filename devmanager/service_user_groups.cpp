@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "errors.h"
-#include "paging.h"
-#include "rules.h"
+#include "error_status.h"
+#include "page_fill.h"
+#include "request_rules.h"
 #include "service.h"
+#include "shared_messages.h"
 #include "words.h"
 
 namespace devmanager {
@@ -84,7 +85,7 @@ std::size_t memberCount(const State& state, const std::string& group) {
 
 grpc::Status DevManager::UserGroupList(grpc::ServerContext* ctx, const pb::UserGroup::ListRequest* req,
                                        pb::UserGroup::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         std::vector<const UserGroup*> matches;
         for (const UserGroup& g : call.state.userGroups) {
             const bool granted =
@@ -117,7 +118,7 @@ grpc::Status DevManager::UserGroupList(grpc::ServerContext* ctx, const pb::UserG
 
 grpc::Status DevManager::UserGroupCreate(grpc::ServerContext* ctx, const pb::UserGroup::CreateRequest* req,
                                          pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kCreateUserGroup, req->group_name());
         if (auto status = rules::checkName("user group name", req->group_name()); !status.ok()) return status;
         if (call.state.userGroup(req->group_name()))
@@ -134,7 +135,7 @@ grpc::Status DevManager::UserGroupCreate(grpc::ServerContext* ctx, const pb::Use
 
 grpc::Status DevManager::UserGroupUpdate(grpc::ServerContext* ctx, const pb::UserGroup::UpdateRequest* req,
                                          pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kUpdateUserGroup, req->group_name());
         UserGroup* group = call.state.userGroup(req->group_name());
         if (!group) return notFoundf("user group '{}' does not exist", req->group_name());
@@ -143,8 +144,8 @@ grpc::Status DevManager::UserGroupUpdate(grpc::ServerContext* ctx, const pb::Use
         group->networkGroupIds.assign(req->network_groups().begin(), req->network_groups().end());
         group->rule = toRule(req->access_control());
         for (Account& a : call.state.accounts) {
-            const bool listed =
-                std::find(req->group_users().begin(), req->group_users().end(), a.username) != req->group_users().end();
+            const bool listed = std::find(req->group_users().begin(), req->group_users().end(), a.username) !=
+                                req->group_users().end();
             if (a.userGroup == group->name && !listed) a.userGroup.clear();
         }
         assignMembers(call, group->name, *req);
@@ -152,14 +153,15 @@ grpc::Status DevManager::UserGroupUpdate(grpc::ServerContext* ctx, const pb::Use
     });
 }
 
-grpc::Status DevManager::UserGroupDelete(grpc::ServerContext* ctx, const pb::UserGroup::Name* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::UserGroupDelete(grpc::ServerContext* ctx, const pb::UserGroup::Name* req,
+                                         pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kDeleteUserGroup, req->group_name());
         if (!call.state.userGroup(req->group_name()))
             return notFoundf("user group '{}' does not exist", req->group_name());
         if (const auto members = memberCount(call.state, req->group_name()); members != 0) {
-            return refusedf("user group '{}' still has {} members; move or delete them first", req->group_name(),
-                            members);
+            return refusedf("user group '{}' still has {} members; move or delete them first",
+                            req->group_name(), members);
         }
         std::erase_if(call.state.userGroups, [&](const UserGroup& g) { return g.name == req->group_name(); });
         return grpc::Status::OK;

@@ -1,11 +1,15 @@
 // Users, administrators and their devices.
 #include <fmt/format.h>
 
+#include "accounts.h"
 #include "crypto.h"
-#include "errors.h"
-#include "paging.h"
-#include "rules.h"
+#include "error_status.h"
+#include "lookup.h"
+#include "page_fill.h"
+#include "request_rules.h"
 #include "service.h"
+#include "shared_messages.h"
+#include "verification_codes.h"
 #include "words.h"
 
 namespace devmanager {
@@ -63,7 +67,8 @@ grpc::Status checkNewAccount(Call& call, NewAccount& n) {
     return grpc::Status::OK;
 }
 
-Account makeAccount(const Call& call, const std::string& username, std::string_view password, const NewAccount& n) {
+Account makeAccount(const Call& call, const std::string& username, std::string_view password,
+                    const NewAccount& n) {
     Account a;
     a.username = username;
     a.passwordHash = crypto::hashPassword(password);
@@ -101,8 +106,8 @@ bool listed(const google::protobuf::RepeatedPtrField<std::string>& wanted, std::
 // One listing for both families of accounts; types are the account types
 // the method lists.
 template <std::size_t N>
-grpc::Status listAccounts(Call& call, const pb::User::ListRequest& req, const std::array<std::string_view, N>& types,
-                          pb::User::List& reply) {
+grpc::Status listAccounts(Call& call, const pb::User::ListRequest& req,
+                          const std::array<std::string_view, N>& types, pb::User::List& reply) {
     for (const std::string& type : req.account_type()) {
         if (!words::isRegularType(type) && !words::isAdminType(type))
             return invalidf("invalid account type '{}'", type);
@@ -121,8 +126,9 @@ grpc::Status listAccounts(Call& call, const pb::User::ListRequest& req, const st
         base->set_total_user(base->total_user() + 1);
         if (a.lastLoginAt != 0) base->set_activated_user(base->activated_user() + 1);
         if (hasOnlineDevice(a)) base->set_online_user(base->online_user() + 1);
-        if (listed(req.account_type(), a.accountType) && rules::containsFolded(a.username, req.filter_name()) &&
-            listed(req.user_groups(), a.userGroup) && listed(req.user_status(), userState(a, call.now)) &&
+        if (listed(req.account_type(), a.accountType) &&
+            rules::containsFolded(a.username, req.filter_name()) && listed(req.user_groups(), a.userGroup) &&
+            listed(req.user_status(), userState(a, call.now)) &&
             listed(req.enforced_mfa(), a.enforcedMfa ? "true" : "false")) {
             matches.push_back(&a);
         }
@@ -141,7 +147,8 @@ grpc::Status listAccounts(Call& call, const pb::User::ListRequest& req, const st
         c->set_phone(phoneText(*a));
         c->set_email(a->email);
     });
-    for (const UserGroup& g : call.state.userGroups) addFilter(*reply.mutable_filter_user_groups(), g.name, g.name);
+    for (const UserGroup& g : call.state.userGroups)
+        addFilter(*reply.mutable_filter_user_groups(), g.name, g.name);
     for (std::string_view s : words::kUserStates) addFilter(*reply.mutable_filter_user_status(), s, s);
     for (std::string_view f : {"true", "false"}) addFilter(*reply.mutable_filter_enforced_mfa(), f, f);
     return grpc::Status::OK;
@@ -155,8 +162,9 @@ Lookup<Device> requireDevice(Account& account, std::string_view id) {
 
 }  // namespace
 
-grpc::Status DevManager::DeviceList(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Device::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::DeviceList(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                    pb::Device::List* reply) {
+    return serve(ctx, __func__, [&](Call& call) {
         auto account = requireAccount(call, req->username());
         if (!account.ok()) return account.status;
         for (const Device& d : account->devices) {
@@ -176,33 +184,37 @@ grpc::Status DevManager::DeviceList(grpc::ServerContext* ctx, const pb::User::Us
     });
 }
 
-grpc::Status DevManager::DeviceUnbind(grpc::ServerContext* ctx, const pb::Device::UnbindRequest* req, pb::Empty*) {
-    return changeAccount(ctx, kUnbindDevice, req->username(), [&](Call& call, Account& account) {
+grpc::Status DevManager::DeviceUnbind(grpc::ServerContext* ctx, const pb::Device::UnbindRequest* req,
+                                      pb::Empty*) {
+    return changeAccount(ctx, __func__, kUnbindDevice, req->username(), [&](Call& call, Account& account) {
         auto device = requireDevice(account, req->device_id());
         if (!device.ok()) return device.status;
         call.auditDetail("device " + req->device_id());
         std::erase_if(account.devices, [&](const Device& d) { return d.id == req->device_id(); });
         // An unbound device is signed out.
-        call.tokens().revokeIf(
-            [&](const TokenRecord& r) { return r.username == account.username && r.deviceId == req->device_id(); });
+        call.tokens().revokeIf([&](const TokenRecord& r) {
+            return r.username == account.username && r.deviceId == req->device_id();
+        });
         return grpc::Status::OK;
     });
 }
 
-grpc::Status DevManager::DeviceRename(grpc::ServerContext* ctx, const pb::Device::RenameRequest* req, pb::Empty*) {
-    return changeAccount(ctx, kRenameDevice, req->username(), [&](Call& call, Account& account) {
+grpc::Status DevManager::DeviceRename(grpc::ServerContext* ctx, const pb::Device::RenameRequest* req,
+                                      pb::Empty*) {
+    return changeAccount(ctx, __func__, kRenameDevice, req->username(), [&](Call& call, Account& account) {
         auto device = requireDevice(account, req->device_id());
         if (!device.ok()) return device.status;
         if (auto status = rules::checkDeviceName(req->new_device_name()); !status.ok()) return status;
-        call.auditDetail(
-            fmt::format("device {} renamed from '{}' to '{}'", device->id, device->name, req->new_device_name()));
+        call.auditDetail(fmt::format("device {} renamed from '{}' to '{}'", device->id, device->name,
+                                     req->new_device_name()));
         device->name = req->new_device_name();
         return grpc::Status::OK;
     });
 }
 
-grpc::Status DevManager::UserGet(grpc::ServerContext* ctx, const pb::User::Username* req, pb::User::Info* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::UserGet(grpc::ServerContext* ctx, const pb::User::Username* req,
+                                 pb::User::Info* reply) {
+    return serve(ctx, __func__, [&](Call& call) {
         auto account = requireAccount(call, req->username());
         if (!account.ok()) return account.status;
         fillUserInfo(call.state, *account, *reply);
@@ -210,8 +222,9 @@ grpc::Status DevManager::UserGet(grpc::ServerContext* ctx, const pb::User::Usern
     });
 }
 
-grpc::Status DevManager::UserGetPersonalCenter(grpc::ServerContext* ctx, const pb::Empty*, pb::User::Info* reply) {
-    return serve(ctx, Access::Session, [&](Call& call) {
+grpc::Status DevManager::UserGetPersonalCenter(grpc::ServerContext* ctx, const pb::Empty*,
+                                               pb::User::Info* reply) {
+    return serve(ctx, __func__, [&](Call& call) {
         fillUserInfo(call.state, *call.state.account(call.caller.username), *reply);
         return grpc::Status::OK;
     });
@@ -219,18 +232,19 @@ grpc::Status DevManager::UserGetPersonalCenter(grpc::ServerContext* ctx, const p
 
 grpc::Status DevManager::RegularUserList(grpc::ServerContext* ctx, const pb::User::ListRequest* req,
                                          pb::User::List* reply) {
-    return serve(ctx, Access::Admin,
+    return serve(ctx, __func__,
                  [&](Call& call) { return listAccounts(call, *req, words::kRegularTypes, *reply); });
 }
 
 grpc::Status DevManager::AdminUserList(grpc::ServerContext* ctx, const pb::User::ListRequest* req,
                                        pb::User::List* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) { return listAccounts(call, *req, words::kAdminTypes, *reply); });
+    return serve(ctx, __func__,
+                 [&](Call& call) { return listAccounts(call, *req, words::kAdminTypes, *reply); });
 }
 
 grpc::Status DevManager::RegularUsernameList(grpc::ServerContext* ctx, const pb::Empty*,
                                              pb::User::UsernameList* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         for (const Account& a : call.state.accounts) {
             if (!words::isRegularType(a.accountType)) continue;
             auto* item = reply->add_data();
@@ -241,8 +255,9 @@ grpc::Status DevManager::RegularUsernameList(grpc::ServerContext* ctx, const pb:
     });
 }
 
-grpc::Status DevManager::AdminUserInfo(grpc::ServerContext* ctx, const pb::Empty*, pb::User::AdminInfo* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::AdminUserInfo(grpc::ServerContext* ctx, const pb::Empty*,
+                                       pb::User::AdminInfo* reply) {
+    return serve(ctx, __func__, [&](Call& call) {
         const Account& me = *call.state.account(call.caller.username);
         reply->set_username(me.username);
         reply->set_account_type(me.accountType);
@@ -252,11 +267,13 @@ grpc::Status DevManager::AdminUserInfo(grpc::ServerContext* ctx, const pb::Empty
     });
 }
 
-grpc::Status DevManager::UserCreate(grpc::ServerContext* ctx, const pb::User::CreateRequest* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+grpc::Status DevManager::UserCreate(grpc::ServerContext* ctx, const pb::User::CreateRequest* req,
+                                    pb::Empty*) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kCreateUser, req->username());
         if (auto status = rules::checkUsername(req->username()); !status.ok()) return status;
-        if (call.state.account(req->username())) return conflictf("user '{}' already exists", req->username());
+        if (call.state.account(req->username()))
+            return conflictf("user '{}' already exists", req->username());
         if (auto status = rules::checkPassword(req->password()); !status.ok()) return status;
         NewAccount settings{req->account_type(), req->expire_at(), req->device_limit(), req->user_group(),
                             req->enforced_mfa()};
@@ -265,8 +282,10 @@ grpc::Status DevManager::UserCreate(grpc::ServerContext* ctx, const pb::User::Cr
         const std::string email = rules::lower(req->email());
         if (!email.empty()) {
             if (auto status = rules::checkEmail(email); !status.ok()) return status;
-            if (call.state.accountByEmail(email)) return conflict("this e-mail address is already bound to an account");
-            if (auto status = useCode(call, emailDestination(email), req->email_code()); !status.ok()) return status;
+            if (call.state.accountByEmail(email))
+                return conflict("this e-mail address is already bound to an account");
+            if (auto status = useCode(call, emailDestination(email), req->email_code()); !status.ok())
+                return status;
         }
         Account account = makeAccount(call, req->username(), req->password(), settings);
         account.email = email;
@@ -277,7 +296,7 @@ grpc::Status DevManager::UserCreate(grpc::ServerContext* ctx, const pb::User::Cr
 
 grpc::Status DevManager::UserCreateInBatch(grpc::ServerContext* ctx, const pb::User::CreateBatch* req,
                                            pb::User::CreateResult* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kCreateUsers, req->user_prefix() + "*");
         if (auto status = rules::checkUsername(req->user_prefix()); !status.ok()) return status;
         if (req->user_total() < 1 || req->user_total() > kMaxBatch) {
@@ -312,8 +331,9 @@ grpc::Status DevManager::UserCreateInBatch(grpc::ServerContext* ctx, const pb::U
     });
 }
 
-grpc::Status DevManager::UserResetPassword(grpc::ServerContext* ctx, const pb::User::ResetPassword* req, pb::Empty*) {
-    return changeAccount(ctx, kResetPassword, req->username(), [&](Call& call, Account& account) {
+grpc::Status DevManager::UserResetPassword(grpc::ServerContext* ctx, const pb::User::ResetPassword* req,
+                                           pb::Empty*) {
+    return changeAccount(ctx, __func__, kResetPassword, req->username(), [&](Call& call, Account& account) {
         if (auto status = rules::checkPassword(req->new_password()); !status.ok()) return status;
         const bool own = account.username == call.caller.username;
         replacePassword(call, account, req->new_password(), own ? call.caller.sessionId : "");
@@ -321,8 +341,9 @@ grpc::Status DevManager::UserResetPassword(grpc::ServerContext* ctx, const pb::U
     });
 }
 
-grpc::Status DevManager::UserUpdate(grpc::ServerContext* ctx, const pb::User::UpdateRequest* req, pb::Empty*) {
-    return changeAccount(ctx, kUpdateUser, req->username(), [&](Call& call, Account& account) {
+grpc::Status DevManager::UserUpdate(grpc::ServerContext* ctx, const pb::User::UpdateRequest* req,
+                                    pb::Empty*) {
+    return changeAccount(ctx, __func__, kUpdateUser, req->username(), [&](Call& call, Account& account) {
         // Zero and empty values are unset fields and keep what the account has.
         const auto limit = static_cast<int64_t>(req->device_limit());
         if (limit != 0) {
@@ -339,7 +360,7 @@ grpc::Status DevManager::UserUpdate(grpc::ServerContext* ctx, const pb::User::Up
 }
 
 grpc::Status DevManager::UserDelete(grpc::ServerContext* ctx, const pb::User::Username* req, pb::Empty*) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         call.audit(kDeleteUser, req->username());
         auto account = requireManagedAccount(call, req->username());
         if (!account.ok()) return account.status;
@@ -354,7 +375,7 @@ grpc::Status DevManager::UserDelete(grpc::ServerContext* ctx, const pb::User::Us
 
 grpc::Status DevManager::UserGetTrafficStats(grpc::ServerContext* ctx, const pb::User::Username* req,
                                              pb::User::StatsInfo* reply) {
-    return serve(ctx, Access::Admin, [&](Call& call) {
+    return serve(ctx, __func__, [&](Call& call) {
         auto account = requireAccount(call, req->username());
         if (!account.ok()) return account.status;
         int64_t up = 0, down = 0;
@@ -382,8 +403,9 @@ grpc::Status DevManager::UserGetTrafficStats(grpc::ServerContext* ctx, const pb:
     });
 }
 
-grpc::Status DevManager::ExportBatchUserList(grpc::ServerContext* ctx, const pb::Empty*, pb::User::BatchUser*) {
-    return serve(ctx, Access::Admin, [](Call&) {
+grpc::Status DevManager::ExportBatchUserList(grpc::ServerContext* ctx, const pb::Empty*,
+                                             pb::User::BatchUser*) {
+    return serve(ctx, __func__, [](Call&) {
         return refused("batch passwords are returned once, by UserCreateInBatch; none are kept to export");
     });
 }

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "crypto.h"
-#include "errors.h"
+#include "error_status.h"
 
 namespace devmanager::sessions {
 namespace {
@@ -42,7 +42,8 @@ std::string Tokens::store(std::string_view kind, const std::string& username, co
 }
 
 void Tokens::purgeStale() {
-    std::erase_if(state_.tokens, [&](const auto& entry) { return entry.second.expiresAt + kKeepExpiredMs < now_; });
+    std::erase_if(state_.tokens,
+                  [&](const auto& entry) { return entry.second.expiresAt + kKeepExpiredMs < now_; });
 }
 
 Pair Tokens::openSession(const std::string& username, const Origin& origin) {
@@ -65,7 +66,8 @@ Tokens::Found Tokens::find(std::string_view token, std::string_view kind) {
     TokenRecord& record = it->second;
     if (record.kind != kind) {
         if (record.kind == kSignIn) {
-            return {nullptr, unauthenticated("a temporary sign-in token only serves the second sign-in step")};
+            return {nullptr,
+                    unauthenticated("a temporary sign-in token only serves the second sign-in step")};
         }
         if (kind == kSignIn) return {nullptr, unauthenticated("a temporary sign-in token is required")};
         return {nullptr, unauthenticated(fmt::format("invalid {}", label(kind)))};

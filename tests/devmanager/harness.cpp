@@ -1,18 +1,20 @@
 #include "harness.h"
 
-#include <chrono>
+#include <grpcpp/generic/generic_stub.h>
 
-#include "errors.h"
+#include <chrono>
+#include <future>
+
+#include "error_status.h"
 #include "seed.h"
 
 namespace dmtest {
 
-std::string reason(const grpc::Status& status) {
-    return devmanager::errorReason(status);
-}
+std::string reason(const grpc::Status& status) { return devmanager::errorReason(status); }
 
 void DevManagerTest::SetUp() {
-    auto store = devmanager::openStore("", [] { return devmanager::seedState(kAdmin, kAdminPassword, kStart); });
+    auto store =
+        devmanager::openStore("", [] { return devmanager::seedState(kAdmin, kAdminPassword, kStart); });
     ASSERT_TRUE(store.ok()) << store.error().message();
     store_ = std::move(*store);
 
@@ -22,15 +24,18 @@ void DevManagerTest::SetUp() {
         std::lock_guard lock(logMu_);
         log_.push_back(line);
     };
-    auto server = devmanager::DevServer::start(store_, "localhost:0", settings, [this] { return now_.load(); });
+    auto server =
+        devmanager::DevServer::start(store_, {"localhost", 0}, settings, [this] { return now_.load(); });
     ASSERT_TRUE(server.ok()) << server.error().message();
     server_ = std::move(*server);
-    stub_ = pb::KovaManager::NewStub(
-        grpc::CreateChannel("localhost:" + std::to_string(server_->port()), grpc::InsecureChannelCredentials()));
+    channel_ = grpc::CreateChannel("localhost:" + std::to_string(server_->port()),
+                                   grpc::InsecureChannelCredentials());
+    stub_ = pb::KovaManager::NewStub(channel_);
 }
 
 void DevManagerTest::TearDown() {
     stub_.reset();
+    channel_.reset();
     server_.reset();
 }
 
@@ -38,6 +43,20 @@ void DevManagerTest::prepare(grpc::ClientContext& ctx, const std::string& token)
     if (!token.empty()) ctx.AddMetadata("authorization", token);
     // Only a guard against a hung server; no test depends on timing.
     ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+}
+
+grpc::Status DevManagerTest::callEmpty(const google::protobuf::MethodDescriptor& method,
+                                       const std::string& token) {
+    grpc::GenericStub stub(channel_);
+    grpc::ClientContext ctx;
+    prepare(ctx, token);
+    grpc::Slice empty;
+    const grpc::ByteBuffer request(&empty, 1);
+    grpc::ByteBuffer reply;
+    std::promise<grpc::Status> done;
+    stub.UnaryCall(&ctx, "/" + method.service()->full_name() + "/" + method.name(), grpc::StubOptions(),
+                   &request, &reply, [&](grpc::Status status) { done.set_value(std::move(status)); });
+    return done.get_future().get();
 }
 
 pb::Auth::Tokens DevManagerTest::signIn(const std::string& username, const std::string& password) {
@@ -75,7 +94,8 @@ std::vector<pb::Audit::Log::Info> DevManagerTest::newestLogs(int count) {
     return {reply.logs().begin(), reply.logs().end()};
 }
 
-void DevManagerTest::createUser(const std::string& username, const std::string& password, const std::string& group) {
+void DevManagerTest::createUser(const std::string& username, const std::string& password,
+                                const std::string& group) {
     pb::User::CreateRequest req;
     req.set_username(username);
     req.set_password(password);

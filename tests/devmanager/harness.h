@@ -42,7 +42,8 @@ protected:
 
     // One call; token goes into "authorization" unless it is empty.
     template <typename Req, typename Reply>
-    grpc::Status call(Method<Req, Reply> method, const Req& req, Reply& reply, const std::string& token = "") {
+    grpc::Status call(Method<Req, Reply> method, const Req& req, Reply& reply,
+                      const std::string& token = "") {
         grpc::ClientContext ctx;
         prepare(ctx, token);
         return (stub_.get()->*method)(&ctx, req, &reply);
@@ -53,6 +54,9 @@ protected:
         Reply reply;
         return call(method, req, reply, token);
     }
+
+    // A call of method with an empty request, for what every method must do.
+    grpc::Status callEmpty(const google::protobuf::MethodDescriptor& method, const std::string& token);
 
     // Signs in with a password; fails the test unless a session results.
     pb::Auth::Tokens signIn(const std::string& username, const std::string& password);
@@ -77,6 +81,7 @@ private:
     std::atomic<int64_t> now_{kStart};
     devmanager::Store store_;
     std::unique_ptr<devmanager::DevServer> server_;
+    std::shared_ptr<grpc::Channel> channel_;
     std::unique_ptr<Stub> stub_;
     std::string adminToken_;
     std::mutex logMu_;  // the server writes from its own threads

@@ -5,7 +5,7 @@
 #include "crypto.h"
 #include "options.h"
 #include "qr_png.h"
-#include "rules.h"
+#include "request_rules.h"
 #include "totp.h"
 
 namespace {
@@ -36,7 +36,8 @@ TEST(TotpTest, AcceptsOneStepEitherWay) {
         ASSERT_TRUE(step.has_value()) << offset;
         EXPECT_EQ(*step, (now + offset) / totp::kStepSeconds);
     }
-    for (int64_t offset : {-60, 60}) EXPECT_FALSE(totp::matchingStep(secret, totp::code(secret, now + offset), now));
+    for (int64_t offset : {-60, 60})
+        EXPECT_FALSE(totp::matchingStep(secret, totp::code(secret, now + offset), now));
     EXPECT_FALSE(totp::matchingStep(secret, "12345", now));
     EXPECT_FALSE(totp::matchingStep("not base32!", "123456", now));
 }
@@ -152,17 +153,18 @@ TEST(RulesTest, ValuesAreCheckedLikeTheManager) {
 TEST(OptionsTest, DefaultsAndValues) {
     auto options = parseOptions({}, nullptr);
     ASSERT_TRUE(options.ok());
-    EXPECT_EQ(options->listen, "localhost:7926");
+    EXPECT_EQ(options->listen.text(), "localhost:7926");
     EXPECT_EQ(options->adminUsername, "kovaadmin");
     EXPECT_FALSE(options->adminPassword);
     EXPECT_EQ(options->tokenTtlSeconds, 3600);
     EXPECT_TRUE(options->statePath.empty());
 
-    options = parseOptions({"--listen=[::1]:0", "--state", "s.json", "--token-ttl", "60", "--admin-username", "root1",
-                            "--admin-password=Pa55!word"},
+    options = parseOptions({"--listen=[::1]:0", "--state", "s.json", "--token-ttl", "60", "--admin-username",
+                            "root1", "--admin-password=Pa55!word"},
                            "Env!pass1");
     ASSERT_TRUE(options.ok()) << options.error().message();
-    EXPECT_EQ(options->listen, "[::1]:0");
+    EXPECT_EQ(options->listen.host, "::1");
+    EXPECT_EQ(options->listen.text(), "[::1]:0");
     EXPECT_EQ(options->statePath, "s.json");
     EXPECT_EQ(options->tokenTtlSeconds, 60);
     EXPECT_EQ(options->adminUsername, "root1");
@@ -175,9 +177,11 @@ TEST(OptionsTest, DefaultsAndValues) {
 
 TEST(OptionsTest, ListenAcceptsLoopbackOnly) {
     const std::pair<const char*, bool> cases[] = {
-        {"localhost:7926", true}, {"127.0.0.1:1", true}, {"127.8.9.10:0", true},      {"[::1]:7926", true},
-        {"0.0.0.0:7926", false},  {"[::]:7926", false},  {"example.com:7926", false}, {"localhost:65536", false},
-        {"localhost:", false},    {":7926", false},
+        {"localhost:7926", true},    {"127.0.0.1:1", true},
+        {"127.8.9.10:0", true},      {"[::1]:7926", true},
+        {"0.0.0.0:7926", false},     {"[::]:7926", false},
+        {"example.com:7926", false}, {"localhost:65536", false},
+        {"localhost:", false},       {":7926", false},
     };
     for (const auto& [listen, ok] : cases) EXPECT_EQ(parseListen(listen).ok(), ok) << listen;
 }

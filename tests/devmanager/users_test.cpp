@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "harness.h"
-#include "rules.h"
+#include "request_rules.h"
 
 namespace dmtest {
 namespace {
@@ -38,7 +38,8 @@ protected:
         return info.user_group();
     }
 
-    static pb::UserGroup::CreateRequest groupRequest(const std::string& name, std::vector<std::string> users) {
+    static pb::UserGroup::CreateRequest groupRequest(const std::string& name,
+                                                     std::vector<std::string> users) {
         pb::UserGroup::CreateRequest req;
         req.set_group_name(name);
         req.add_network_groups("12315");
@@ -132,8 +133,10 @@ TEST_F(UsersTest, CreateRefusesWhatTheManagerWould) {
     const Case cases[] = {
         {"duplicate", "alice", "Val1d!pass", "regularUser", 0, "", 3, grpc::StatusCode::ALREADY_EXISTS},
         {"short name", "a", "Val1d!pass", "regularUser", 0, "", 3, grpc::StatusCode::INVALID_ARGUMENT},
-        {"space in name", "new user", "Val1d!pass", "regularUser", 0, "", 3, grpc::StatusCode::INVALID_ARGUMENT},
-        {"weak password", "newuser", "onlyletters", "regularUser", 0, "", 3, grpc::StatusCode::INVALID_ARGUMENT},
+        {"space in name", "new user", "Val1d!pass", "regularUser", 0, "", 3,
+         grpc::StatusCode::INVALID_ARGUMENT},
+        {"weak password", "newuser", "onlyletters", "regularUser", 0, "", 3,
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"unknown type", "newuser", "Val1d!pass", "guest", 0, "", 3, grpc::StatusCode::INVALID_ARGUMENT},
         {"short term without end", "newuser", "Val1d!pass", "shortTermUser", 0, "", 3,
          grpc::StatusCode::INVALID_ARGUMENT},
@@ -141,8 +144,10 @@ TEST_F(UsersTest, CreateRefusesWhatTheManagerWould) {
          grpc::StatusCode::INVALID_ARGUMENT},
         {"end in milliseconds", "newuser", "Val1d!pass", "shortTermUser", future * 1000, "", 3,
          grpc::StatusCode::INVALID_ARGUMENT},
-        {"unknown group", "newuser", "Val1d!pass", "regularUser", 0, "nogroup", 3, grpc::StatusCode::NOT_FOUND},
-        {"device limit", "newuser", "Val1d!pass", "regularUser", 0, "", 100, grpc::StatusCode::INVALID_ARGUMENT},
+        {"unknown group", "newuser", "Val1d!pass", "regularUser", 0, "nogroup", 3,
+         grpc::StatusCode::NOT_FOUND},
+        {"device limit", "newuser", "Val1d!pass", "regularUser", 0, "", 100,
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"accepted", "newuser", "Val1d!pass", "shortTermUser", future, "staff", 99, grpc::StatusCode::OK},
     };
     for (const Case& c : cases) {
@@ -158,7 +163,8 @@ TEST_F(UsersTest, CreateRefusesWhatTheManagerWould) {
     pb::User::CreateRequest weak;
     weak.set_username("newuser2");
     weak.set_password("short");
-    EXPECT_NE(call(&Stub::UserCreate, weak, admin()).error_message().find("regexp pattern"), std::string::npos);
+    EXPECT_NE(call(&Stub::UserCreate, weak, admin()).error_message().find("regexp pattern"),
+              std::string::npos);
 }
 
 TEST_F(UsersTest, UpdateChangesOnlyWhatIsSet) {
@@ -300,7 +306,8 @@ TEST_F(UsersTest, DevicesAreRenamedAndUnbound) {
     pb::Device::UnbindRequest unbind;
     unbind.set_username("alice");
     unbind.set_device_id("alice-tablet");
-    EXPECT_EQ(reason(call(&Stub::DeviceUnbind, unbind, admin())), "user 'alice' has no device 'alice-tablet'");
+    EXPECT_EQ(reason(call(&Stub::DeviceUnbind, unbind, admin())),
+              "user 'alice' has no device 'alice-tablet'");
     unbind.set_device_id("alice-laptop");
     ASSERT_TRUE(call(&Stub::DeviceUnbind, unbind, admin()).ok());
 
@@ -358,16 +365,19 @@ TEST_F(UsersTest, UserGroupRequestsAreChecked) {
     const Case cases[] = {
         {"unknown network group", [](auto& r) { r.add_network_groups("999"); }, grpc::StatusCode::NOT_FOUND},
         {"unknown member", [](auto& r) { r.add_group_users("ghost"); }, grpc::StatusCode::NOT_FOUND},
-        {"administrator member", [](auto& r) { r.add_group_users("auditor"); }, grpc::StatusCode::INVALID_ARGUMENT},
+        {"administrator member", [](auto& r) { r.add_group_users("auditor"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"start after end",
          [](auto& r) { r.mutable_access_control()->mutable_time_rule()->set_start_time("23:30:00"); },
          grpc::StatusCode::INVALID_ARGUMENT},
-        {"bad clock time", [](auto& r) { r.mutable_access_control()->mutable_time_rule()->set_end_time("24:00:00"); },
+        {"bad clock time",
+         [](auto& r) { r.mutable_access_control()->mutable_time_rule()->set_end_time("24:00:00"); },
          grpc::StatusCode::INVALID_ARGUMENT},
         {"six weekdays",
          [](auto& r) { r.mutable_access_control()->mutable_time_rule()->mutable_weekdays()->RemoveLast(); },
          grpc::StatusCode::INVALID_ARGUMENT},
-        {"limit type", [](auto& r) { r.mutable_access_control()->mutable_traffic_rule()->set_limit_type("lots"); },
+        {"limit type",
+         [](auto& r) { r.mutable_access_control()->mutable_traffic_rule()->set_limit_type("lots"); },
          grpc::StatusCode::INVALID_ARGUMENT},
         {"one-letter name", [](auto& r) { r.set_group_name("x"); }, grpc::StatusCode::INVALID_ARGUMENT},
         {"Han name", [](auto& r) { r.set_group_name("夜班组"); }, grpc::StatusCode::OK},

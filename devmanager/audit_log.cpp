@@ -1,4 +1,4 @@
-#include "audit.h"
+#include "audit_log.h"
 
 #include <fmt/format.h>
 
@@ -6,8 +6,8 @@
 #include <ctime>
 #include <map>
 
-#include "errors.h"
-#include "rules.h"
+#include "error_status.h"
+#include "request_rules.h"
 #include "words.h"
 
 namespace devmanager::audit {
@@ -18,12 +18,8 @@ constexpr int64_t kDayMs = 24 * kHourMs;
 // 9999-12-31T23:59:59.999Z: later times do not fit the log's time format.
 constexpr int64_t kLatestMs = 253402300799999LL;
 
-int64_t floorDiv(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-int64_t ceilDiv(int64_t a, int64_t b) {
-    return -floorDiv(-a, b);
-}
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 
 std::tm localTime(int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(floorDiv(ms, 1000));
@@ -94,8 +90,9 @@ void append(State& state, AuditEntry entry) {
     }
     state.auditLog.push_back(std::move(entry));
     if (state.auditLog.size() > kMaxEntries) {
-        state.auditLog.erase(state.auditLog.begin(),
-                             state.auditLog.begin() + static_cast<std::ptrdiff_t>(state.auditLog.size() - kMaxEntries));
+        state.auditLog.erase(
+            state.auditLog.begin(),
+            state.auditLog.begin() + static_cast<std::ptrdiff_t>(state.auditLog.size() - kMaxEntries));
     }
 }
 
@@ -103,8 +100,8 @@ std::string rfc3339Ms(int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(floorDiv(ms, 1000));
     std::tm tm{};
     gmtime_r(&seconds, &tm);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                       tm.tm_hour, tm.tm_min, tm.tm_sec, ms - seconds * 1000LL);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1,
+                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms - seconds * 1000LL);
 }
 
 grpc::Status checkTimeRange(const pb::Audit::TimeRange& range) {
@@ -138,14 +135,13 @@ grpc::Status checkFilterWords(const google::protobuf::RepeatedPtrField<std::stri
                               const google::protobuf::RepeatedPtrField<std::string>& eventTypes,
                               const google::protobuf::RepeatedPtrField<std::string>& riskLevels) {
     auto asVector = [](const auto& items) { return std::vector<std::string>(items.begin(), items.end()); };
-    if (auto s = rules::checkWords(asVector(userTypes), words::kAuditUserTypes, "user type"); !s.ok()) return s;
+    if (auto s = rules::checkWords(asVector(userTypes), words::kAuditUserTypes, "user type"); !s.ok())
+        return s;
     if (auto s = rules::checkWords(asVector(eventTypes), words::kEventTypes, "event type"); !s.ok()) return s;
     return rules::checkWords(asVector(riskLevels), words::kRiskLevels, "risk level");
 }
 
-bool isAlarm(const AuditEntry& entry) {
-    return entry.riskLevel != words::kNormal;
-}
+bool isAlarm(const AuditEntry& entry) { return entry.riskLevel != words::kNormal; }
 
 std::vector<const AuditEntry*> within(const State& state, const Period& period) {
     std::vector<const AuditEntry*> out;
@@ -198,12 +194,13 @@ void fillInfo(const AuditEntry& entry, pb::Audit::Log::Info& info) {
 
 std::string toCsv(const std::vector<const AuditEntry*>& entries) {
     std::string out =
-        "id,log_time,username,user_type,device,virtual_ip,operation,object,event_type,risk_level,result,overview,"
+        "id,log_time,username,user_type,device,virtual_ip,operation,object,event_type,risk_level,result,"
+        "overview,"
         "detail\n";
     for (const AuditEntry* e : entries) {
-        const std::string fields[] = {e->id,        rfc3339Ms(e->time), e->username, e->userType,  e->device,
-                                      e->virtualIp, e->operation,       e->object,   e->eventType, e->riskLevel,
-                                      e->result,    e->overview,        e->detail};
+        const std::string fields[] = {
+            e->id,     rfc3339Ms(e->time), e->username,  e->userType, e->device,   e->virtualIp, e->operation,
+            e->object, e->eventType,       e->riskLevel, e->result,   e->overview, e->detail};
         for (std::size_t i = 0; i < std::size(fields); ++i) {
             if (i) out += ',';
             out += csvField(fields[i]);
@@ -219,7 +216,8 @@ void countEvents(const std::vector<const AuditEntry*>& entries, pb::Audit::Event
         std::count_if(entries.begin(), entries.end(), [](const AuditEntry* e) { return isAlarm(*e); })));
 }
 
-void eventTrend(const std::vector<const AuditEntry*>& entries, const Period& period, pb::Audit::Trends& reply) {
+void eventTrend(const std::vector<const AuditEntry*>& entries, const Period& period,
+                pb::Audit::Trends& reply) {
     const int64_t span = period.to - period.from;
     const int64_t bucket = span <= 3 * kDayMs    ? 6 * kHourMs
                            : span <= 31 * kDayMs ? kDayMs
@@ -231,8 +229,8 @@ void eventTrend(const std::vector<const AuditEntry*>& entries, const Period& per
     for (int64_t i = 0; i < count; ++i) {
         const int64_t start = first + i * bucket;
         const std::tm tm = localTime(start);
-        const std::string label = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
-                                              tm.tm_mday, tm.tm_hour, tm.tm_min);
+        const std::string label = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", tm.tm_year + 1900,
+                                              tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
         uint64_t all = 0, alarm = 0;
         for (const AuditEntry* e : entries) {
             if (e->time < start || e->time >= start + bucket) continue;
@@ -267,7 +265,8 @@ void hourOfDayTrend(const std::vector<const AuditEntry*>& entries, pb::Audit::Tr
     }
 }
 
-void riskDistribution(const std::vector<const AuditEntry*>& entries, pb::Audit::RiskLevelDistributions& reply) {
+void riskDistribution(const std::vector<const AuditEntry*>& entries,
+                      pb::Audit::RiskLevelDistributions& reply) {
     const Tally tally(entries, &AuditEntry::riskLevel);
     reply.set_high(tally.allShare(words::kHigh));
     reply.set_medium(tally.allShare(words::kMid));
@@ -309,7 +308,8 @@ void topUsers(const std::vector<const AuditEntry*>& entries, pb::Audit::UserTopA
     }
     std::vector<std::pair<std::string, uint64_t>> ranked(alarms.begin(), alarms.end());
     // Ties keep name order, which the map gave.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     if (ranked.size() > 10) ranked.resize(10);
     for (const auto& [name, value] : ranked) {
         auto* alarm = reply.add_alarms();

@@ -3,9 +3,8 @@
 // out of the status text. errorCode follows the HTTP code of the failure.
 #pragma once
 
-#include <grpcpp/support/status.h>
-
 #include <fmt/format.h>
+#include <grpcpp/support/status.h>
 
 #include <string>
 #include <string_view>
@@ -32,9 +31,7 @@ inline grpc::Status denied(std::string_view reason) {
 inline grpc::Status refused(std::string_view reason) {
     return apiError(grpc::StatusCode::FAILED_PRECONDITION, reason);
 }
-inline grpc::Status internal(std::string_view reason) {
-    return apiError(grpc::StatusCode::INTERNAL, reason);
-}
+inline grpc::Status internal(std::string_view reason) { return apiError(grpc::StatusCode::INTERNAL, reason); }
 
 // fmt-style variants: invalidf("network '{}' already exists", name).
 template <typename... Args>

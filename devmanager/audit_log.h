@@ -59,10 +59,12 @@ std::string toCsv(const std::vector<const AuditEntry*>& entries);
 void countEvents(const std::vector<const AuditEntry*>& entries, pb::Audit::EventCount& reply);
 // Counts per bucket; buckets of 6 hours for up to three days, of a day for
 // up to 31 days, wider for longer periods, labelled with their local start.
-void eventTrend(const std::vector<const AuditEntry*>& entries, const Period& period, pb::Audit::Trends& reply);
+void eventTrend(const std::vector<const AuditEntry*>& entries, const Period& period,
+                pb::Audit::Trends& reply);
 // Counts per local hour of the day, 00:00 to 23:00.
 void hourOfDayTrend(const std::vector<const AuditEntry*>& entries, pb::Audit::Trends& reply);
-void riskDistribution(const std::vector<const AuditEntry*>& entries, pb::Audit::RiskLevelDistributions& reply);
+void riskDistribution(const std::vector<const AuditEntry*>& entries,
+                      pb::Audit::RiskLevelDistributions& reply);
 void eventDistribution(const std::vector<const AuditEntry*>& entries, pb::Audit::EventDistributions& reply);
 void userDistribution(const std::vector<const AuditEntry*>& entries, pb::Audit::UserDistributions& reply);
 // Up to ten users by alarm count, largest first.

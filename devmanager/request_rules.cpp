@@ -1,4 +1,4 @@
-#include "rules.h"
+#include "request_rules.h"
 
 #include <arpa/inet.h>
 #include <re2/re2.h>
@@ -7,19 +7,18 @@
 #include <array>
 #include <charconv>
 
-#include "errors.h"
+#include "error_status.h"
 #include "text/utf8.h"
 #include "words.h"
 
 namespace devmanager::rules {
 namespace {
 
-bool fullMatch(std::string_view text, const RE2& pattern) {
-    return RE2::FullMatch(text, pattern);
-}
+bool fullMatch(std::string_view text, const RE2& pattern) { return RE2::FullMatch(text, pattern); }
 
 bool isDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string_view trim(std::string_view text) {
@@ -60,7 +59,8 @@ grpc::Status checkPassword(std::string_view password) {
                     RE2::PartialMatch(password, digit) && RE2::PartialMatch(password, sign);
     if (ok) return grpc::Status::OK;
     return invalid(
-        "password does not match regexp pattern ^[0-9a-zA-Z!\\[\\]@#*&$._-]{8,128}$ with at least one letter, "
+        "password does not match regexp pattern ^[0-9a-zA-Z!\\[\\]@#*&$._-]{8,128}$ with at least one "
+        "letter, "
         "one digit and one of ! [ ] @ # * & $ . _ -");
 }
 
@@ -69,14 +69,16 @@ grpc::Status checkName(std::string_view what, std::string_view name) {
     const auto count = text::runeCount(name);
     if (count < 2 || count > 16) return invalidf("{} must be 2-16 characters, got {}", what, count);
     if (!fullMatch(name, pattern)) {
-        return invalidf("{} may only hold Chinese characters, letters, digits and the signs ! @ $ _ . -", what);
+        return invalidf("{} may only hold Chinese characters, letters, digits and the signs ! @ $ _ . -",
+                        what);
     }
     return grpc::Status::OK;
 }
 
 grpc::Status checkEmail(std::string_view email) {
     static const RE2 pattern(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+$)");
-    if (email.size() > 254 || !fullMatch(email, pattern)) return invalidf("invalid e-mail address '{}'", email);
+    if (email.size() > 254 || !fullMatch(email, pattern))
+        return invalidf("invalid e-mail address '{}'", email);
     return grpc::Status::OK;
 }
 
@@ -97,7 +99,8 @@ grpc::Status checkCidr(std::string_view cidr) {
     const std::string_view prefixText = cidr.substr(slash + 1);
     int prefix = -1;
     auto [end, ec] = std::from_chars(prefixText.data(), prefixText.data() + prefixText.size(), prefix);
-    if (!isDigits(prefixText) || ec != std::errc() || end != prefixText.data() + prefixText.size()) return refuse();
+    if (!isDigits(prefixText) || ec != std::errc() || end != prefixText.data() + prefixText.size())
+        return refuse();
     unsigned char buf[sizeof(in6_addr)];
     if (inet_pton(AF_INET, address.c_str(), buf) == 1) return prefix <= 32 ? grpc::Status::OK : refuse();
     if (inet_pton(AF_INET6, address.c_str(), buf) == 1) return prefix <= 128 ? grpc::Status::OK : refuse();
@@ -105,15 +108,17 @@ grpc::Status checkCidr(std::string_view cidr) {
 }
 
 grpc::Status checkDomain(std::string_view domain) {
-    static const RE2 pattern(R"(^[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?(\.[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?)+$)");
-    if (domain.size() > 253 || !fullMatch(domain, pattern)) return invalidf("invalid domain name '{}'", domain);
+    static const RE2 pattern(
+        R"(^[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?(\.[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?)+$)");
+    if (domain.size() > 253 || !fullMatch(domain, pattern))
+        return invalidf("invalid domain name '{}'", domain);
     return grpc::Status::OK;
 }
 
 grpc::Status checkDeviceName(std::string_view name) {
     const auto count = text::runeCount(name);
-    const bool control =
-        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    const bool control = std::any_of(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (count < 1 || count > 32 || control)
         return invalid("device name must be 1-32 characters without control characters");
     return grpc::Status::OK;
@@ -147,9 +152,7 @@ std::vector<std::string> filterWords(std::span<const std::string> items) {
     return out;
 }
 
-std::span<const Country> phoneCountries() {
-    return kCountries;
-}
+std::span<const Country> phoneCountries() { return kCountries; }
 
 std::string_view stripPlus(std::string_view country) {
     if (!country.empty() && country.front() == '+') country.remove_prefix(1);
@@ -157,8 +160,8 @@ std::string_view stripPlus(std::string_view country) {
 }
 
 grpc::Status checkPhone(std::string_view country, std::string_view number) {
-    const bool known =
-        std::any_of(kCountries.begin(), kCountries.end(), [&](const Country& c) { return c.phoneCode == country; });
+    const bool known = std::any_of(kCountries.begin(), kCountries.end(),
+                                   [&](const Country& c) { return c.phoneCode == country; });
     if (!known) return invalidf("unsupported country code '{}'", country);
     if (!isDigits(number) || number.size() < 5 || number.size() > 15) {
         return invalidf("invalid phone number '{}': expected 5-15 digits", number);
