@@ -23,7 +23,7 @@
 
 namespace {
 
-std::unique_ptr<kova::ManagerConnection> gManager;
+std::unique_ptr<kova::LazyConnection> gManager;
 // The default store: the environment points it at the scratch config directory.
 const kova::TokenStore gTokens;
 
@@ -62,8 +62,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     kova::silenceGrpcLogging();
     const std::string target = "unix:" + home + "/no-manager.sock";
-    gManager = std::make_unique<kova::ManagerConnection>(
-        target, grpc::CreateChannel(target, grpc::InsecureChannelCredentials()), kova::ConnectionOptions{});
+    gManager = std::make_unique<kova::LazyConnection>([target] {
+        return std::make_unique<kova::ManagerConnection>(
+            kova::ConnectionOptions{.target = target}, grpc::CreateChannel(target, grpc::InsecureChannelCredentials()));
+    });
     return 0;
 }
 

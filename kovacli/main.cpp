@@ -1,6 +1,5 @@
 // kovacli: the administrator's command-line client of the Manager.
 #include <fcntl.h>
-#include <grpc/grpc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,10 +10,10 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cmdutil/id_completion.h"
-#include "cmdutil/stderr_line.h"
 #include "client/connection.h"
 #include "cmd/root.h"
+#include "cmdutil/stderr_line.h"
+#include "text/escape.h"
 #include "util/fd_ostream.h"
 
 namespace {
@@ -47,16 +46,39 @@ int finish(const util::Status& status, util::FdOstream& out) {
     return 1;
 }
 
+// Each failed attempt to create the channel, as two lines on standard output.
+void printFailedAttempts(const std::vector<util::Error>& failures, std::ostream& out) {
+    for (size_t i = 0; i < failures.size(); ++i) {
+        const std::string reason = text::escapeControls(failures[i].message(), text::EscapeMode::line);
+        out << "grpc init error " << reason << '\n';
+        out << "Connection attempt " << i + 1 << " failed: " << reason << '\n';
+    }
+}
+
+// How the connection is made on the first call. A command's settings are
+// checked now, before anything else; completion stays silent.
+util::Result<kova::LazyConnection::Connect> connector(const cli::Args& args, std::ostream& out) {
+    if (cli::isCompletionRequest(args)) return kova::LazyConnection::Connect(kova::completionConnection);
+    auto options = kova::commandConnectionOptions();
+    if (!options.ok()) return options.error();
+    return kova::LazyConnection::Connect([options = *options, &out] {
+        kova::Connected connected = kova::connect(options);
+        printFailedAttempts(connected.failures, out);
+        return std::move(connected.manager);
+    });
+}
+
 int run(int argc, char** argv, util::FdOstream& out) {
     kova::silenceGrpcLogging();
 
     std::vector<std::string> argWords(argv, argv + argc);
     const cli::Args args(argWords.begin() + 1, argWords.end());
-    auto manager = cli::isCompletionRequest(args) ? kova::newCompletionConnection() : kova::newConnection(out);
-    if (!manager.ok()) return finish(manager.error(), out);
+    auto connect = connector(args, out);
+    if (!connect.ok()) return finish(connect.error(), out);
 
+    kova::LazyConnection manager(std::move(*connect));
     const kova::TokenStore tokens;
-    kova::App app{**manager, tokens, std::cin, out};
+    kova::App app{manager, tokens, std::cin, out};
     auto root = kova::newRootCmd(app);
     return finish(cli::execute(*root, args, out), out);
 }
@@ -69,14 +91,11 @@ int main(int argc, char** argv) {
     // through saving the tokens or a batch file.
     std::signal(SIGXFSZ, SIG_IGN);
     holdClosedStdout();
-    // Everything, the channel included, is released inside run(); then gRPC
-    // is shut down and its threads joined before the process exits, so
-    // nothing of it runs during static destruction.
-    grpc_init();
     util::FdOstream out(STDOUT_FILENO);
     std::cin.tie(&out);  // a question shows before its answer is read
+    // The connection goes at the end of run(), with gRPC when a call started
+    // it: nothing of gRPC runs during static destruction.
     int status = run(argc, argv, out);
     std::cin.tie(nullptr);
-    grpc_shutdown_blocking();
     return status;
 }

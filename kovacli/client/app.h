@@ -1,7 +1,7 @@
 // What every command receives from its caller: the Manager connection, the
 // token store and the I/O streams. The entry point passes the process's
-// own; tests pass a connection to a fake Manager, a temporary store and
-// string streams.
+// own, the connection made on the first call; tests pass a connection to a
+// fake Manager, a temporary store and string streams.
 #pragma once
 
 #include <iosfwd>
@@ -12,7 +12,7 @@
 namespace kova {
 
 struct App {
-    ManagerConnection& manager;
+    LazyConnection& manager;
     const TokenStore& tokens;
     std::istream& in;
     std::ostream& out;

@@ -26,25 +26,9 @@ constexpr uint32_t kMaxTimeoutSeconds = INT32_MAX;
 // Between connection attempts during the first call's wait.
 constexpr auto kRetryPause = std::chrono::milliseconds(10);
 
-std::shared_ptr<grpc::Channel> newChannel(const std::string& target, bool traced) {
-    grpc::ChannelArguments args;
-    // Replies are as large as the Manager makes them (a whole audit export,
-    // a page of many thousand entries); gRPC's default stops at 4 MB.
-    args.SetMaxReceiveMessageSize(-1);
-    args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 10'000);
-    args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 1'000);
-    args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
-    // A channel of its own connection: a fresh channel then tries at once,
-    // instead of sharing one that waits out gRPC's reconnect backoff.
-    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    // A command that keeps polling (audit log --follow) finds a restarted
-    // Manager within a second, not after gRPC's backoff of up to two minutes.
-    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 1'000);
-    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1'000);
-    if (!traced) return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), args);
-    return grpc::experimental::CreateCustomChannelWithInterceptors(target, grpc::InsecureChannelCredentials(), args,
-                                                                   callTraceInterceptors());
-}
+// The shell waits for completion's answer on a key press; a Manager that has
+// not answered by then counts as absent.
+constexpr auto kCompletionDeadline = std::chrono::seconds(1);
 
 bool remoteAllowed() {
     const char* setting = std::getenv("KOVACLI_ALLOW_REMOTE");
@@ -89,18 +73,49 @@ util::Result<CallTimeout> callTimeout() {
     return CallTimeout(std::chrono::seconds(seconds));
 }
 
+util::Result<ConnectionOptions> commandConnectionOptions() {
+    auto timeout = callTimeout();
+    if (!timeout.ok()) return timeout.error();
+    auto traced = callTraceWanted();
+    if (!traced.ok()) return traced.error();
+    auto address = managerAddress();
+    if (!address.ok()) return address.error();
+    return ConnectionOptions{.target = *address, .timeout = *timeout, .traceCalls = *traced, .attempts = 3};
+}
+
 void silenceGrpcLogging() {
     gpr_set_log_function(discardGrpcLog);
     // Protobuf complains the same way about a reply it cannot decode.
     google::protobuf::SetLogHandler(discardProtobufLog);
 }
 
-ManagerConnection::ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel,
-                                     ConnectionOptions options)
-    : target_(std::move(target)),
+std::shared_ptr<grpc::Channel> newManagerChannel(const ConnectionOptions& options) {
+    grpc::ChannelArguments args;
+    // Replies are as large as the Manager makes them (a whole audit export,
+    // a page of many thousand entries); gRPC's default stops at 4 MB.
+    args.SetMaxReceiveMessageSize(-1);
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 10'000);
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 1'000);
+    args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    // A channel of its own connection: a fresh channel then tries at once,
+    // instead of sharing one that waits out gRPC's reconnect backoff.
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    // A command that keeps polling (audit log --follow) finds a restarted
+    // Manager within a second, not after gRPC's backoff of up to two minutes.
+    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 1'000);
+    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1'000);
+    if (!options.traceCalls)
+        return grpc::CreateCustomChannel(options.target, grpc::InsecureChannelCredentials(), args);
+    return grpc::experimental::CreateCustomChannelWithInterceptors(
+        options.target, grpc::InsecureChannelCredentials(), args, callTraceInterceptors());
+}
+
+ManagerConnection::ManagerConnection(ConnectionOptions options, std::shared_ptr<grpc::Channel> channel,
+                                     ChannelFactory newChannel)
+    : options_(std::move(options)),
       channel_(std::move(channel)),
       stub_(pb::KovaManager::NewStub(channel_)),
-      options_(options) {}
+      newChannel_(std::move(newChannel)) {}
 
 std::unique_ptr<ManagerConnection> ManagerConnection::unreachable(const std::string& reason) {
     return std::unique_ptr<ManagerConnection>(
@@ -130,7 +145,7 @@ void ManagerConnection::waitForChannel() {
         if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) {
             if (std::chrono::system_clock::now() + kRetryPause >= deadline) return;
             std::this_thread::sleep_for(kRetryPause);
-            if (auto fresh = newChannel(target_, options_.traceCalls)) {
+            if (auto fresh = newChannel_(options_)) {
                 channel_ = std::move(fresh);
                 stub_ = pb::KovaManager::NewStub(channel_);
             }
@@ -150,35 +165,43 @@ grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, grpc
     return status;
 }
 
-util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& target,
-                                                          const ConnectionOptions& options,
-                                                          std::ostream& out) {
-    auto channel = newChannel(target, options.traceCalls);
-    if (!channel) {
-        util::Error error("failed to create channel to " + target);
-        out << "grpc init error " << text::escapeControls(error.message(), text::EscapeMode::line) << '\n';
-        return error;
+void sleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+Connected connect(const ConnectionOptions& options, const ChannelFactory& newChannel, const Pause& pause) {
+    Connected connected;
+    for (int attempt = 1; attempt <= options.attempts; ++attempt) {
+        if (attempt > 1) pause(kAttemptPause);
+        if (auto channel = newChannel(options)) {
+            connected.manager = std::make_unique<ManagerConnection>(options, std::move(channel), newChannel);
+            return connected;
+        }
+        connected.failures.emplace_back("failed to create channel to " + options.target);
     }
-    return std::make_unique<ManagerConnection>(target, std::move(channel), options);
+    connected.manager = ManagerConnection::unreachable(connected.failures.back().message());
+    return connected;
 }
 
-util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out) {
-    auto timeout = callTimeout();
-    if (!timeout.ok()) return timeout.error();
-    auto traced = callTraceWanted();
-    if (!traced.ok()) return traced.error();
+std::unique_ptr<ManagerConnection> completionConnection() {
+    // A refused address is not reported either: completion offers no values.
     auto address = managerAddress();
-    if (!address.ok()) return address.error();
-    std::optional<util::Error> lastError;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        auto connection = initConn(*address, {.timeout = *timeout, .traceCalls = *traced}, out);
-        if (connection.ok()) return connection;
-        out << "Connection attempt " << attempt
-            << " failed: " << text::escapeControls(connection.error().message(), text::EscapeMode::line) << '\n';
-        lastError = connection.error();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (!address.ok()) return ManagerConnection::unreachable(address.error().message());
+    return connect({.target = *address, .timeout = kCompletionDeadline}).manager;
+}
+
+LazyConnection::~LazyConnection() {
+    if (!connection_) return;
+    connection_.reset();
+    grpc_shutdown_blocking();
+}
+
+ManagerConnection& LazyConnection::connection() {
+    if (!connection_) {
+        // Held until the destructor, so that gRPC's shutdown is ours: blocking,
+        // before exit, not on whichever thread drops the last reference.
+        grpc_init();
+        connection_ = connect_();
     }
-    return *lastError;
+    return *connection_;
 }
 
 grpc::Status setAuthorization(grpc::ClientContext& context, const std::string& token) {

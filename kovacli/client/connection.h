@@ -7,10 +7,11 @@
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <vector>
 
 #include "manager/web-manager/api.grpc.pb.h"
 #include "util/error.h"
@@ -34,11 +35,18 @@ util::Result<std::string> managerAddress();
 // The bound on each call; nothing: no bound.
 using CallTimeout = std::optional<std::chrono::seconds>;
 
-// How the commands' connection behaves.
+// Where and how a connection reaches the Manager.
 struct ConnectionOptions {
-    CallTimeout timeout;      // the bound on each call
-    bool traceCalls = false;  // a line per call on standard error (client/call_trace.h)
+    std::string target = kDefaultManagerAddress;  // host:port
+    CallTimeout timeout{};                        // the bound on each call
+    bool traceCalls = false;                      // a line per call on standard error (client/call_trace.h)
+    int attempts = 1;                             // channel creations tried before giving up
 };
+
+// The options of the commands' connection: managerAddress() with
+// callTimeout() and, with KOVACLI_DEBUG=1, the call trace; three attempts.
+// A bad setting or address is refused.
+util::Result<ConnectionOptions> commandConnectionOptions();
 
 // Whether the bound applies to a call. A reply that carries the only copy of
 // what the Manager has just done (generated passwords, a rotated token pair)
@@ -54,6 +62,12 @@ util::Result<CallTimeout> callTimeout();
 // error line is ours.
 void silenceGrpcLogging();
 
+// Creates a channel to options.target; nullptr when it cannot.
+using ChannelFactory = std::function<std::shared_ptr<grpc::Channel>(const ConnectionOptions&)>;
+// The channel kovacli uses: no limit on the reply size, keepalive, a prompt
+// reconnect, the call trace when asked for.
+std::shared_ptr<grpc::Channel> newManagerChannel(const ConnectionOptions& options);
+
 // The Manager as the commands call it. The channel connects on the first
 // call, which first waits up to kConnectWait for it: a Manager that is just
 // starting still gets the call, and one that is down costs no more than
@@ -62,7 +76,9 @@ class ManagerConnection {
 public:
     static constexpr auto kConnectWait = std::chrono::milliseconds(100);
 
-    ManagerConnection(std::string target, std::shared_ptr<grpc::Channel> channel, ConnectionOptions options);
+    // Further channels, while the first call waits, come from newChannel.
+    ManagerConnection(ConnectionOptions options, std::shared_ptr<grpc::Channel> channel,
+                      ChannelFactory newChannel = newManagerChannel);
 
     // A connection that sends nothing: every call fails UNAVAILABLE with
     // reason. For a caller that must carry on quietly without a Manager.
@@ -84,24 +100,64 @@ private:
     void waitForChannel();
     grpc::Status explain(const grpc::ClientContext& context, grpc::Status status) const;
 
-    std::string target_;
+    ConnectionOptions options_;
     std::shared_ptr<grpc::Channel> channel_;
     std::unique_ptr<ManagerClient> stub_;
-    ConnectionOptions options_;
+    ChannelFactory newChannel_;
     bool waitedForChannel_ = false;
     grpc::Status refusal_;  // not OK: an unreachable connection
 };
 
-// The connection to target (no network traffic yet: the channel connects on
-// the first call). A failure is printed to out as "grpc init error ...".
-util::Result<std::unique_ptr<ManagerConnection>> initConn(const std::string& target,
-                                                          const ConnectionOptions& options,
-                                                          std::ostream& out);
+// Waits between two attempts to create the channel.
+using Pause = std::function<void(std::chrono::milliseconds)>;
+// The real pause: sleeps.
+void sleepFor(std::chrono::milliseconds duration);
 
-// The connection the commands use: managerAddress() with callTimeout() and,
-// with KOVACLI_DEBUG=1, the call trace. A bad setting or address is refused before anything else; creating the
-// channel is tried three times, each failure printed to out.
-util::Result<std::unique_ptr<ManagerConnection>> newConnection(std::ostream& out);
+// What connect() did: the connection, and why each failed attempt failed.
+struct Connected {
+    // Never null: after options.attempts failures, a connection that fails
+    // every call UNAVAILABLE with the last reason.
+    std::unique_ptr<ManagerConnection> manager;
+    std::vector<util::Error> failures;  // in the order of the attempts
+};
+
+// Creates the channel (no network traffic yet: it connects on the first
+// call), trying options.attempts times, kAttemptPause apart. Prints nothing:
+// the caller reports the failures as it sees fit.
+constexpr auto kAttemptPause = std::chrono::milliseconds(2'000);
+Connected connect(const ConnectionOptions& options, const ChannelFactory& newChannel = newManagerChannel,
+                  const Pause& pause = sleepFor);
+
+// The connection of a completion request: one attempt and a one-second bound
+// on each call, since the shell waits on it and shows whatever it prints.
+// An address the commands would refuse reaches nothing; nothing is printed.
+std::unique_ptr<ManagerConnection> completionConnection();
+
+// The connection as App holds it: made by connect on the first call, so a
+// command that calls nothing creates no channel and starts none of gRPC's
+// threads. gRPC is initialised with that channel and, when the holder goes,
+// shut down with its threads joined: hold it where it goes before exit.
+class LazyConnection {
+public:
+    using Connect = std::function<std::unique_ptr<ManagerConnection>()>;
+
+    explicit LazyConnection(Connect connect) : connect_(std::move(connect)) {}
+    ~LazyConnection();
+    LazyConnection(const LazyConnection&) = delete;
+    LazyConnection& operator=(const LazyConnection&) = delete;
+
+    template <typename Req, typename Resp>
+    grpc::Status call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
+                      Deadline deadline = Deadline::bounded) {
+        return connection().call(context, method, request, reply, deadline);
+    }
+
+private:
+    ManagerConnection& connection();
+
+    Connect connect_;
+    std::unique_ptr<ManagerConnection> connection_;
+};
 
 // Attaches the "authorization" pair: the token exactly as stored. gRPC
 // carries only printable ASCII there and aborts the process on anything

@@ -3,9 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
-#include <sstream>
 
 #include "client/call.h"
 #include "cmdutil/split.h"
@@ -17,9 +15,6 @@ namespace {
 using Candidates = std::vector<cli::Candidate>;
 
 constexpr uint64_t kFirstPageSize = 1000;
-// The shell waits for the answer on a key press; a Manager that has not
-// answered by then counts as absent.
-constexpr auto kCompletionDeadline = std::chrono::seconds(1);
 
 // The reply of one list call on the stored access token, or nothing when
 // there is no usable sign-in or the call fails. Tokens are only read: an
@@ -129,14 +124,6 @@ cli::CompletionFunc completeAdminUsernames(App& app) {
         app, &ManagerClient::AdminUserList, firstPageOfUsers({kNetworkAdmin, kServiceAdmin}), Values::one,
         [](const pb::User::List& reply) -> const auto& { return reply.users(); },
         [](const pb::User::List::Content& user) { return cli::Candidate{user.username(), user.account_type()}; });
-}
-
-util::Result<std::unique_ptr<ManagerConnection>> newCompletionConnection() {
-    // A refused address is not reported either: completion offers no values.
-    auto address = managerAddress();
-    if (!address.ok()) return ManagerConnection::unreachable(address.error().message());
-    std::ostringstream discarded;  // a "grpc init error" line is no candidate
-    return initConn(*address, {.timeout = kCompletionDeadline}, discarded);
 }
 
 }  // namespace kova

@@ -8,11 +8,8 @@
 //   cmd->registerFlagCompletion("id", completeNetworkIds(app));
 #pragma once
 
-#include <memory>
-
 #include "cli/command.h"
 #include "client/app.h"
-#include "util/error.h"
 
 namespace kova {
 
@@ -29,10 +26,5 @@ cli::CompletionFunc completeUserGroupNames(App& app);
 cli::CompletionFunc completeUsernames(App& app, Values values = Values::one);
 // Administrators, described by their account type.
 cli::CompletionFunc completeAdminUsernames(App& app);
-
-// The Manager connection for a completion request: one quiet attempt, and a
-// one-second bound on each call, since the shell waits on it and shows
-// whatever it prints. An address the commands would refuse reaches nothing.
-util::Result<std::unique_ptr<ManagerConnection>> newCompletionConnection();
 
 }  // namespace kova

@@ -1,8 +1,6 @@
 // kovacli_man: writes the manual pages of kovacli's command tree into the
 // directory named by its one argument. Runs at build time: the tree is built
-// on a client whose channel never connects, since nothing is called.
-#include <grpc/grpc.h>
-
+// on a connection that is never made, since nothing is called.
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -17,15 +15,10 @@
 namespace {
 
 int run(const std::string& dir) {
-    kova::silenceGrpcLogging();
-    auto manager = kova::initConn(kova::kDefaultManagerAddress, {}, std::cerr);
-    if (!manager.ok()) {
-        fmt::print(stderr, "kovacli_man: {}\n", manager.error());
-        return 1;
-    }
+    kova::LazyConnection manager([] { return kova::connect({}).manager; });
     std::istringstream noInput;
     const kova::TokenStore tokens;
-    kova::App app{**manager, tokens, noInput, std::cout};
+    kova::App app{manager, tokens, noInput, std::cout};
     auto root = kova::newRootCmd(app);
     const cli::ManHeader header{"1", fmt::format("kovacli {}", kova::kVersion), "kovacli Manual"};
     if (util::Status status = cli::writeManPages(*root, dir, header); !status.ok()) {
@@ -42,9 +35,5 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "usage: kovacli_man DIR\n");
         return 2;
     }
-    // As in kovacli itself: gRPC is shut down once the client is gone.
-    grpc_init();
-    int status = run(argv[1]);
-    grpc_shutdown_blocking();
-    return status;
+    return run(argv[1]);
 }

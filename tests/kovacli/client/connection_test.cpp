@@ -1,14 +1,18 @@
+#include "client/connection.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
-#include "fake_manager.h"
 #include "client/call.h"
-#include "client/connection.h"
+#include "fake_manager.h"
 
 namespace kova {
 namespace {
@@ -23,6 +27,12 @@ public:
     }
     ~ManagerAddressSetting() { unsetenv("KOVACLI_MANAGER_ADDRESS"); }
 };
+
+// The commands' connection, made on the first call (throws on a bad setting).
+LazyConnection commandConnection() {
+    return LazyConnection(
+        [options = commandConnectionOptions().value()] { return connect(options).manager; });
+}
 
 TEST(Connection, ManagerAddressComesFromTheEnvironment) {
     unsetenv("KOVACLI_MANAGER_ADDRESS");
@@ -80,15 +90,91 @@ TEST(Connection, CallTimeoutComesFromTheEnvironment) {
 
 TEST(Connection, ConnectionIsCreatedWithoutAManagerAndCallsFailUnavailable) {
     ManagerAddressSetting absent(fake::absentManagerAddress());
-    std::ostringstream out;
-    auto connection = newConnection(out);
-    ASSERT_TRUE(connection.ok());
-    EXPECT_EQ(out.str(), "") << "creating the connection prints nothing and does not connect";
+    auto options = commandConnectionOptions();
+    ASSERT_TRUE(options.ok()) << options.error().message();
+    Connected connected = connect(*options);
+    EXPECT_TRUE(connected.failures.empty()) << "creating the connection does not connect";
 
     grpc::ClientContext context;
     pb::Version reply;
-    grpc::Status status = (*connection)->call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply);
+    grpc::Status status =
+        connected.manager->call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply);
     EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+}
+
+// Each attempt that cannot create the channel is reported, with a pause
+// before the next; after the last, every call fails with its reason.
+TEST(Connection, ConnectTriesAgainAfterAPause) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        int failingAttempts;  // before a channel is created
+        size_t failures;
+        std::vector<milliseconds> pauses;
+    } cases[] = {
+        {"first attempt", 0, 0, {}},
+        {"second attempt", 1, 1, {milliseconds(2'000)}},
+        {"every attempt fails", 3, 3, {milliseconds(2'000), milliseconds(2'000)}},
+    };
+    const std::string target = fake::absentManagerAddress();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int attempts = 0;
+        const ChannelFactory newChannel =
+            [&](const ConnectionOptions& options) -> std::shared_ptr<grpc::Channel> {
+            if (++attempts <= c.failingAttempts) return nullptr;
+            return newManagerChannel(options);
+        };
+        std::vector<milliseconds> pauses;
+        Connected connected = connect({.target = target, .attempts = 3}, newChannel,
+                                      [&](milliseconds pause) { pauses.push_back(pause); });
+
+        EXPECT_EQ(attempts, std::min(c.failingAttempts + 1, 3));
+        EXPECT_EQ(pauses, c.pauses);
+        ASSERT_EQ(connected.failures.size(), c.failures);
+        for (const util::Error& failure : connected.failures) {
+            EXPECT_EQ(failure.message(), "failed to create channel to " + target);
+        }
+        grpc::ClientContext context;
+        pb::Version reply;
+        grpc::Status status =
+            connected.manager->call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply);
+        // No Manager listens there; without a channel the reason is the last failure.
+        EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+        if (c.failures == 3) {
+            EXPECT_EQ(status.error_message(), "failed to create channel to " + target);
+        }
+    }
+}
+
+// A refused address is no error for completion: its calls reach nothing.
+TEST(Connection, CompletionConnectionToARefusedAddressReachesNothing) {
+    ManagerAddressSetting remote("192.0.2.1:7926");
+    grpc::ClientContext context;
+    pb::Version reply;
+    grpc::Status status =
+        completionConnection()->call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+    EXPECT_NE(status.error_message().find("is not on this host"), std::string::npos)
+        << status.error_message();
+}
+
+// Nothing is connected until the first call; then once for all calls.
+TEST(Connection, LazyConnectionConnectsOnTheFirstCall) {
+    int connects = 0;
+    LazyConnection manager([&] {
+        ++connects;
+        return ManagerConnection::unreachable("down");
+    });
+    EXPECT_EQ(connects, 0);
+    for (int i = 0; i < 2; ++i) {
+        grpc::ClientContext context;
+        pb::Version reply;
+        EXPECT_EQ(
+            manager.call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply).error_message(),
+            "down");
+    }
+    EXPECT_EQ(connects, 1);
 }
 
 // The stored token travels byte for byte: no scheme word, no trimming.
@@ -108,11 +194,11 @@ TEST(Connection, AuthorisedCallCarriesTheStoredToken) {
 
     std::ostringstream out;
     std::istringstream in;
-    auto connection = newConnection(out);
-    ASSERT_TRUE(connection.ok());
-    App app{**connection, tokens, in, out};
+    LazyConnection connection = commandConnection();
+    App app{connection, tokens, in, out};
 
-    auto version = callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed to get version");
+    auto version =
+        callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed to get version");
     ASSERT_TRUE(version.ok()) << version.error().message();
     EXPECT_EQ(version->current_version(), "1.2.3");
 
@@ -138,9 +224,8 @@ TEST(Connection, MissingTokenFileFailsBeforeAnythingIsSent) {
     ManagerAddressSetting address(manager.address());
     std::ostringstream out;
     std::istringstream in;
-    auto connection = newConnection(out);
-    ASSERT_TRUE(connection.ok());
-    App app{**connection, tokens, in, out};
+    LazyConnection connection = commandConnection();
+    App app{connection, tokens, in, out};
     auto reply = callAuthorized(app, &ManagerClient::ManagerGetVersion, pb::Empty(), "failed");
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().message(), "please login to your admin account first");
