@@ -11,6 +11,7 @@
 namespace kova {
 namespace {
 
+// The established location: existing installations keep their sessions here.
 constexpr const char* kStoreDirName = "KOVAMCLI";
 constexpr const char* kTokenFileName = "tokens.json";
 // Room that any token pair fits in, with a wide margin.
