@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cmd/audit/format.h"
+#include "cmd/audit/shared/format.h"
 #include "text/width.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -18,7 +18,7 @@
 
 #include "cli/command.h"
 #include "client/connection.h"
-#include "cmd/root.h"
+#include "cmd/root/root.h"
 #include "client/token_store.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "cli/command.h"
 #include "client/connection.h"
-#include "cmd/root.h"
+#include "cmd/root/root.h"
 #include "cmdutil/stderr_line.h"
 #include "text/escape.h"
 #include "util/fd_ostream.h"

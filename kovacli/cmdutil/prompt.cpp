@@ -1,14 +1,20 @@
 #include "cmdutil/prompt.h"
 
 #include <fmt/ostream.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <iostream>
 
 #include "text/utf8.h"
 
 namespace kova {
+
+HiddenTyping::HiddenTyping(std::istream& in) {
+    if (&in == &std::cin && util::isTerminal(STDIN_FILENO)) hidden_.emplace(STDIN_FILENO);
+}
 
 util::Result<InputLine> readInputLine(std::istream& in) {
     InputLine line;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "util/error.h"
+#include "util/terminal.h"
 
 namespace kova {
 
@@ -40,6 +41,20 @@ public:
 
 private:
     std::istream& in_;
+};
+
+// While alive, what is typed for a secret does not show: when in is the
+// process's own standard input and that is a terminal, its echo is off.
+// Made before the prompt is printed, so nothing typed after it appears;
+// input that is not typed (a pipe, a test's stream) is left alone.
+class HiddenTyping {
+public:
+    explicit HiddenTyping(std::istream& in);
+    // Whether the secret is typed at a terminal: a prompt is then due.
+    bool atTerminal() const { return hidden_.has_value(); }
+
+private:
+    std::optional<util::HiddenInput> hidden_;
 };
 
 // Prints prompt (no line break), then reads one trimmed answer; a read

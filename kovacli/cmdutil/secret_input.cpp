@@ -1,16 +1,13 @@
 #include "cmdutil/secret_input.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <utility>
 
 #include "cmdutil/prompt.h"
-#include "util/terminal.h"
 
 namespace kova {
 namespace {
@@ -33,10 +30,8 @@ void promptFor(const SecretSource& source) {
 // The next line of in; when in is the process's own standard input and that
 // is a terminal, asked for with a prompt and read with echo off.
 util::Result<InputLine> readPossiblyTyped(std::istream& in, const SecretSource& source) {
-    if (&in != &std::cin || !util::isTerminal(STDIN_FILENO)) return readInputLine(in);
-    // Echo is off before the prompt shows, so nothing typed after it appears.
-    util::HiddenInput hidden(STDIN_FILENO);
-    promptFor(source);
+    const HiddenTyping hidden(in);
+    if (hidden.atTerminal()) promptFor(source);
     return readInputLine(in);
 }
 

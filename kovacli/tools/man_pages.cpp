@@ -9,7 +9,7 @@
 
 #include "cli/manpage.h"
 #include "client/connection.h"
-#include "cmd/root.h"
+#include "cmd/root/root.h"
 #include "version.h"
 
 namespace {

@@ -23,13 +23,35 @@ const CompletionFunc* Command::flagCompletion(const std::string& flag) const {
 }
 
 Command& Command::addCommand(std::unique_ptr<Command> child) {
+    commands();  // the deferred children come first, as if added before
     child->parent_ = this;
     children_.push_back(std::move(child));
     return *children_.back();
 }
 
+void Command::addCommandsLater(std::function<void(Command&)> addChildren) {
+    if (!pendingChildren_) {
+        pendingChildren_ = std::move(addChildren);
+        return;
+    }
+    pendingChildren_ = [first = std::move(pendingChildren_), then = std::move(addChildren)](Command& cmd) {
+        first(cmd);
+        then(cmd);
+    };
+}
+
+const std::vector<std::unique_ptr<Command>>& Command::commands() const {
+    if (pendingChildren_) {
+        // Taken out first: the adding calls addCommand, which looks here again.
+        auto addChildren = std::move(pendingChildren_);
+        pendingChildren_ = nullptr;
+        addChildren(const_cast<Command&>(*this));
+    }
+    return children_;
+}
+
 Command* Command::findChild(const std::string& name) const {
-    for (const auto& child : children_) {
+    for (const auto& child : commands()) {
         if (child->name() == name) return child.get();
     }
     return nullptr;
@@ -50,7 +72,14 @@ void CommandAccess::addHelpFlags(Command& cmd) {
         const std::string shorthand = flags.findShorthand('h') ? "" : "h";
         flags.boolVar(&cmd.helpRequested_, "help", shorthand, false, "help for " + cmd.name());
     }
-    for (const auto& child : cmd.commands()) addHelpFlags(*child);
+    if (cmd.pendingChildren_) {
+        // The children get theirs when they are added; the tree stays unbuilt.
+        cmd.addCommandsLater([](Command& parent) {
+            for (const auto& child : parent.children_) addHelpFlags(*child);
+        });
+        return;
+    }
+    for (const auto& child : cmd.children_) addHelpFlags(*child);
 }
 
 Walk findCommand(Command& root, const Args& args) {

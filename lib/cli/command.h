@@ -126,7 +126,11 @@ public:
     const CompletionFunc* flagCompletion(const std::string& flag) const;
 
     Command& addCommand(std::unique_ptr<Command> child);
-    const std::vector<std::unique_ptr<Command>>& commands() const { return children_; }
+    // Defers adding the children until something first looks at them (the
+    // walk reaching this command, its help, completion of its subcommands),
+    // so that a run builds only the part of the tree it uses.
+    void addCommandsLater(std::function<void(Command&)> addChildren);
+    const std::vector<std::unique_ptr<Command>>& commands() const;
     Command* parent() const { return parent_; }
     Command* findChild(const std::string& name) const;
 
@@ -140,7 +144,9 @@ private:
     std::vector<RunFunc> preRuns_;
     bool helpRequested_ = false;  // bound to the -h/--help flag that execute adds
     std::map<std::string, CompletionFunc> completions_;
-    std::vector<std::unique_ptr<Command>> children_;
+    // Built on first look, hence mutable: see addCommandsLater.
+    mutable std::vector<std::unique_ptr<Command>> children_;
+    mutable std::function<void(Command&)> pendingChildren_;
     Command* parent_ = nullptr;
 };
 

@@ -3,7 +3,7 @@
 #include <fmt/ostream.h>
 
 #include "cmd/audit/audit.h"
-#include "cmd/audit/template_flags.h"
+#include "cmd/audit/shared/template_flags.h"
 #include "client/call.h"
 #include "cmdutil/escaped_print.h"
 

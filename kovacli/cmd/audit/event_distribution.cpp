@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cmd/audit/audit.h"
-#include "cmd/audit/chart.h"
-#include "cmd/audit/statistics.h"
+#include "cmd/audit/shared/chart.h"
+#include "cmd/audit/shared/statistics_cmd.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"

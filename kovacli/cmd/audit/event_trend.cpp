@@ -1,6 +1,6 @@
 // kovacli audit event-trend: event counts over the period.
 #include "cmd/audit/audit.h"
-#include "cmd/audit/statistics.h"
+#include "cmd/audit/shared/statistics_cmd.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
 

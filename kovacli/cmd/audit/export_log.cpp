@@ -10,7 +10,7 @@
 
 #include "client/call.h"
 #include "cmd/audit/audit.h"
-#include "cmd/audit/filters.h"
+#include "cmd/audit/shared/filters.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"

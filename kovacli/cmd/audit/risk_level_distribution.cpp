@@ -3,8 +3,8 @@
 #include <fmt/ostream.h>
 
 #include "cmd/audit/audit.h"
-#include "cmd/audit/chart.h"
-#include "cmd/audit/statistics.h"
+#include "cmd/audit/shared/chart.h"
+#include "cmd/audit/shared/statistics_cmd.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
 

@@ -8,8 +8,8 @@
 
 #include "client/call.h"
 #include "cmd/audit/audit.h"
-#include "cmd/audit/filters.h"
-#include "cmd/audit/format.h"
+#include "cmd/audit/shared/filters.h"
+#include "cmd/audit/shared/format.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"
 #include "text/escape.h"

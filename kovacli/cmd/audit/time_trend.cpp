@@ -1,6 +1,6 @@
 // kovacli audit time-trend: the report's counts over time.
 #include "cmd/audit/audit.h"
-#include "cmd/audit/statistics.h"
+#include "cmd/audit/shared/statistics_cmd.h"
 #include "client/call.h"
 #include "cmdutil/json_output.h"
 

@@ -6,7 +6,7 @@
 
 #include "client/call.h"
 #include "cmd/audit/audit.h"
-#include "cmd/audit/template_flags.h"
+#include "cmd/audit/shared/template_flags.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/table.h"

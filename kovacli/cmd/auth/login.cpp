@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "cmd/auth/auth.h"
-#include "cmd/auth/helpers.h"
+#include "cmd/auth/shared/auth_flow.h"
 #include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"

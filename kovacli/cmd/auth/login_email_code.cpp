@@ -2,7 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "cmd/auth/auth.h"
-#include "cmd/auth/helpers.h"
+#include "cmd/auth/shared/auth_flow.h"
 #include "client/call.h"
 #include "cmdutil/escaped_print.h"
 

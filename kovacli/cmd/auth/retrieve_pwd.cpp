@@ -1,17 +1,12 @@
 // kovacli auth retrieve-pwd: resets a forgotten admin password with a code
 // sent to the admin's e-mail address.
 #include <fmt/ostream.h>
-#include <unistd.h>
-
-#include <iostream>
-#include <optional>
 
 #include "cmd/auth/auth.h"
-#include "cmd/auth/helpers.h"
+#include "cmd/auth/shared/auth_flow.h"
 #include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
-#include "util/terminal.h"
 
 namespace kova {
 namespace {
@@ -27,11 +22,7 @@ constexpr std::string_view kCancelled = "password recovery cancelled by user";
 util::Result<std::string> askNewPassword(App& app, LineReader& reader) {
     for (;;) {
         util::Result<std::string> password = [&] {
-            // Echo is off before the prompt shows, so nothing typed after
-            // it can appear on screen. Input that is not the process's own
-            // is left alone.
-            std::optional<util::HiddenInput> hidden;
-            if (&app.in == &std::cin) hidden.emplace(STDIN_FILENO);
+            const HiddenTyping hidden(app.in);
             return ask(app.out, reader, "\nEnter new password (or 'quit' to cancel): ");
         }();
         if (!password.ok()) return password;

@@ -7,7 +7,7 @@
 
 #include "client/call.h"
 #include "cmd/network/network.h"
-#include "cmd/network/rules.h"
+#include "cmd/network/shared/network_rules.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/prompt.h"

@@ -8,7 +8,7 @@
 
 #include "client/call.h"
 #include "cmd/network/network.h"
-#include "cmd/network/rules.h"
+#include "cmd/network/shared/network_rules.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/split.h"
 

@@ -1,7 +1,7 @@
 // kovacli user admin-list: administrators, page by page.
 #include <fmt/ostream.h>
 
-#include "cmd/user/helpers.h"
+#include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"

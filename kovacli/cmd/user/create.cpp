@@ -6,7 +6,7 @@
 #include "cmdutil/password_rule.h"
 #include "cmdutil/secret_input.h"
 #include "cmd/user/user.h"
-#include "cmd/user/helpers.h"
+#include "cmd/user/shared/user_rules.h"
 
 namespace kova {
 namespace {

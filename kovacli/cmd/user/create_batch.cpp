@@ -18,7 +18,7 @@
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/user/user.h"
-#include "cmd/user/helpers.h"
+#include "cmd/user/shared/user_rules.h"
 #include "util/file.h"
 #include "util/json_string.h"
 

@@ -1,7 +1,7 @@
 // kovacli user list: regular and short-term users, page by page.
 #include <fmt/ostream.h>
 
-#include "cmd/user/helpers.h"
+#include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"

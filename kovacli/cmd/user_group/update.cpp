@@ -7,7 +7,7 @@
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmd/user_group/user_group.h"
-#include "cmd/user_group/rule.h"
+#include "cmd/user_group/shared/access_control_flags.h"
 
 namespace kova {
 namespace {

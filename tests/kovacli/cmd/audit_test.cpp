@@ -9,10 +9,10 @@
 #include <sstream>
 #include <vector>
 
-#include "cmd/audit/filters.h"
-#include "cmd/audit/format.h"
-#include "cmd/audit/statistics.h"
-#include "cmd/audit/template_flags.h"
+#include "cmd/audit/shared/filters.h"
+#include "cmd/audit/shared/format.h"
+#include "cmd/audit/shared/statistics_cmd.h"
+#include "cmd/audit/shared/template_flags.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The local rules of network create and update.
 #include <gtest/gtest.h>
 
-#include "cmd/network/rules.h"
+#include "cmd/network/shared/network_rules.h"
 
 namespace kova {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/user_group/rule.h"
-#include "cmd/user/helpers.h"
+#include "cmd/user_group/shared/access_control_flags.h"
+#include "cmd/user/shared/user_rules.h"
 
 namespace kova {
 namespace {

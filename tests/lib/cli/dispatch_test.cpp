@@ -316,4 +316,35 @@ TEST(DispatchTest, CommandThatClaimsDashHKeepsIt) {
     EXPECT_NE(out.str().find("      --help          help for connect\n"), std::string::npos) << out.str();
 }
 
+// A group's commands added later are built only when a line reaches the
+// group, and behave exactly as if they had been added at once.
+TEST(DispatchTest, CommandsAddedLaterAreBuiltOnFirstNeed) {
+    cli::Command root("tool", "A tool");
+    auto& version = root.addCommand(std::make_unique<cli::Command>("version", "Version"));
+    version.run = [](cli::Command&, const cli::Args&) { return util::Status(); };
+    auto& group = root.addCommand(std::make_unique<cli::Command>("net", "Networks"));
+    int builds = 0;
+    std::string name;
+    group.addCommandsLater([&](cli::Command& parent) {
+        ++builds;
+        auto& create = parent.addCommand(std::make_unique<cli::Command>("create", "Create a network"));
+        create.flags().stringVar(&name, "name", "n", "", "Name");
+        create.run = [](cli::Command&, const cli::Args&) { return util::Status(); };
+    });
+
+    std::ostringstream out;
+    ASSERT_TRUE(cli::execute(root, {"version"}, out).ok());
+    ASSERT_TRUE(cli::execute(root, {"--help"}, out).ok());
+    EXPECT_NE(out.str().find("  net         Networks\n"), std::string::npos) << out.str();
+    EXPECT_EQ(builds, 0);
+
+    ASSERT_TRUE(cli::execute(root, {"net", "create", "-n", "office"}, out).ok());
+    EXPECT_EQ(name, "office");
+    out.str("");
+    ASSERT_TRUE(cli::execute(root, {"net", "create", "--help"}, out).ok());
+    EXPECT_NE(out.str().find("  -h, --help          help for create\n"), std::string::npos) << out.str();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(group.commands().size(), 1u);
+}
+
 }  // namespace

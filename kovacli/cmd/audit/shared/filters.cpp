@@ -1,4 +1,4 @@
-#include "cmd/audit/filters.h"
+#include "cmd/audit/shared/filters.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>

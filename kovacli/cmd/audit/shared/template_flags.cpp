@@ -1,4 +1,4 @@
-#include "cmd/audit/template_flags.h"
+#include "cmd/audit/shared/template_flags.h"
 
 #include <re2/re2.h>
 

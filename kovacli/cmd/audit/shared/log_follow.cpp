@@ -1,4 +1,4 @@
-#include "cmd/audit/log_follow.h"
+#include "cmd/audit/shared/log_follow.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/call.h"
-#include "cmd/audit/log_entry.h"
+#include "cmd/audit/shared/log_entry.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/stderr_line.h"
 #include "util/stop_signals.h"

@@ -1,4 +1,4 @@
-#include "cmd/network/rules.h"
+#include "cmd/network/shared/network_rules.h"
 
 #include <re2/re2.h>
 

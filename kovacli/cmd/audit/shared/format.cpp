@@ -1,4 +1,4 @@
-#include "cmd/audit/format.h"
+#include "cmd/audit/shared/format.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "cmd/info/info.h"
+#include "cmd/root/root_commands.h"
 #include "version.h"
 
 namespace kova {

@@ -1,11 +1,11 @@
-#include "cmd/audit/log_entry.h"
+#include "cmd/audit/shared/log_entry.h"
 
 #include <fmt/ostream.h>
 
 #include <string>
 
-#include "cmd/audit/filters.h"
-#include "cmd/audit/format.h"
+#include "cmd/audit/shared/filters.h"
+#include "cmd/audit/shared/format.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/table.h"
 

@@ -2,7 +2,7 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
-#include "cmd/info/info.h"
+#include "cmd/root/root_commands.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/json_output.h"
 

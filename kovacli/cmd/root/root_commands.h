@@ -1,4 +1,5 @@
-// Root-level commands that show facts about the Manager itself.
+// The root's own leaf commands: the CLI's version and the facts about the
+// Manager itself.
 #pragma once
 
 #include <memory>
@@ -7,9 +8,6 @@
 #include "client/app.h"
 
 namespace kova {
-
-// Adds the Manager information commands to the root.
-void addManagerInfoCommands(cli::Command& root, App& app);
 
 std::unique_ptr<cli::Command> newVersionCmd(App& app);
 std::unique_ptr<cli::Command> newListEncryptionCmd(App& app);

@@ -1,4 +1,4 @@
-#include "cmd/user/helpers.h"
+#include "cmd/user/shared/user_rules.h"
 
 #include <fmt/ostream.h>
 #include <re2/re2.h>

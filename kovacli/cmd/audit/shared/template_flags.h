@@ -9,7 +9,7 @@
 
 #include "cli/command.h"
 #include "client/app.h"
-#include "cmd/audit/filters.h"
+#include "cmd/audit/shared/filters.h"
 #include "util/error.h"
 
 namespace kova {

@@ -1,4 +1,4 @@
-#include "cmd/auth/helpers.h"
+#include "cmd/auth/shared/auth_flow.h"
 
 #include <fmt/ostream.h>
 

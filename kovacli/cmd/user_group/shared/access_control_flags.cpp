@@ -1,4 +1,4 @@
-#include "cmd/user_group/rule.h"
+#include "cmd/user_group/shared/access_control_flags.h"
 
 #include <re2/re2.h>
 

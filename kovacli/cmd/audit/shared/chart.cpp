@@ -1,4 +1,4 @@
-#include "cmd/audit/chart.h"
+#include "cmd/audit/shared/chart.h"
 
 #include <fmt/format.h>
 #include <unistd.h>

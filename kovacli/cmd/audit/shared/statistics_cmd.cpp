@@ -1,4 +1,4 @@
-#include "cmd/audit/statistics.h"
+#include "cmd/audit/shared/statistics_cmd.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <utility>
 
-#include "cmd/audit/chart.h"
-#include "cmd/audit/filters.h"
+#include "cmd/audit/shared/chart.h"
+#include "cmd/audit/shared/filters.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"
 
