@@ -17,11 +17,11 @@ class AuditFollowTest : public CliTest {};
 const std::string kRule = std::string(50, '-') + "\n";
 
 // Entries newest first, as the Manager lists them; the log time is always "-".
-fake::Reply entries(std::vector<std::string> ids) {
+fake::Reply entries(std::vector<std::string> ids, int total = 99) {
     std::string logs;
     for (const auto& id : ids)
         logs += (logs.empty() ? "" : ",") + std::string(R"({"id":")") + id + R"(","log_time":"-"})";
-    return fake::Reply::ok(R"({"total":"99","logs":[)" + logs + "]}");
+    return fake::Reply::ok(R"({"total":")" + std::to_string(total) + R"(","logs":[)" + logs + "]}");
 }
 std::string blocks(std::vector<std::string> ids) {
     std::string text;
@@ -37,6 +37,17 @@ Call pageCall(int page, int size) {
                     R"({"page":")" + std::to_string(page) + R"(","page_size":")" + std::to_string(size) +
                         R"(","user_types":["all"],"event_types":["all"],"risk_levels":["all"],
                                            "time_range":{"type":"threeDay"}})");
+}
+
+// The follow asked for these pages of two entries, in this order.
+void expectPagesAsked(const std::vector<fake::RecordedCall>& calls, const std::vector<int>& pages) {
+    ASSERT_EQ(calls.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string diff;
+        EXPECT_TRUE(fake::FakeManager::sameRequest("AuditListLogs", pageCall(pages[i], 2).request,
+                                                   calls[i].json, &diff))
+            << "call " << i + 1 << ": " << diff;
+    }
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -70,15 +81,24 @@ TEST_F(AuditFollowTest, PrintsEachNewEntryOnceUntilAFailure) {
     EXPECT_TRUE(isErrorLine(errLines[2] + "\n", "failed to get audit log details: token expired"));
     EXPECT_EQ(r.exitCode, 1);
 
-    const std::vector<int> pages = {1, 1, 1, 2, 1, 1, 1, 1};
-    const auto calls = manager()->calls();
-    ASSERT_EQ(calls.size(), pages.size());
-    for (size_t i = 0; i < pages.size(); ++i) {
-        std::string diff;
-        EXPECT_TRUE(fake::FakeManager::sameRequest("AuditListLogs", pageCall(pages[i], 2).request,
-                                                   calls[i].json, &diff))
-            << "call " << i + 1 << ": " << diff;
-    }
+    expectPagesAsked(manager()->calls(), {1, 1, 1, 2, 1, 1, 1, 1});
+}
+
+// A poll walks no further than the page count of the total its first page
+// gave, however many full pages of news the Manager keeps sending.
+TEST_F(AuditFollowTest, APollStopsAtThePageCountOfItsTotal) {
+    const Case c = {
+        .args = {"audit", "log", "--follow", "--interval", "1s", "--page-size", "2"},
+        .replies = {{"AuditListLogs", entries({"L2", "L1"}, 4)},
+                    {"AuditListLogs", entries({"N2", "N1"}, 4)},
+                    {"AuditListLogs", entries({"N4", "N3"}, 4)},
+                    {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}},
+    };
+    const RunResult r = run(c);
+    EXPECT_EQ(r.out, blocks({"L1", "L2", "N3", "N4", "N1", "N2"}));
+    EXPECT_TRUE(isErrorLine(r.err, "failed to get audit log details: gone"));
+    EXPECT_EQ(r.exitCode, 1);
+    expectPagesAsked(manager()->calls(), {1, 1, 2, 1});
 }
 
 // One JSON object per entry and line, oldest first.

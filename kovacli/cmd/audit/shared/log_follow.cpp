@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <deque>
+#include <iostream>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "client/call.h"
 #include "cmd/audit/shared/log_entry.h"
 #include "cmdutil/json_output.h"
+#include "cmdutil/paging.h"
 #include "cmdutil/stderr_line.h"
 #include "util/stop_signals.h"
 
@@ -41,9 +44,11 @@ private:
     std::deque<std::string> order_;
 };
 
-// One poll: entries newest first, or nothing because the Manager is unavailable.
+// One poll: entries newest first and the total the Manager counts, or
+// nothing because the Manager is unavailable.
 struct Poll {
     std::vector<Entry> entries;
+    uint64_t total = 0;
     bool unavailable = false;
 };
 
@@ -82,24 +87,28 @@ private:
         const grpc::Status status =
             callForStatus(app_, &accessToken_, &ManagerClient::AuditListLogs, request_, reply);
         if (status.error_code() == grpc::StatusCode::UNAVAILABLE)
-            return Poll{.entries = {}, .unavailable = true};
+            return Poll{.entries = {}, .total = 0, .unavailable = true};
         if (!status.ok()) return util::errorf("failed to get audit log details: {}", grpcErrorDesc(status));
-        return Poll{.entries = {reply.logs().begin(), reply.logs().end()}, .unavailable = false};
+        return Poll{.entries = {reply.logs().begin(), reply.logs().end()}, .total = reply.total(), .unavailable = false};
     }
 
-    // Pages from the newest entry down to the first one printed before (or
-    // to the end of the list): every new entry, none twice, each page once.
+    // Pages from the newest entry down to the first one printed before, or
+    // to where the listing's own walk stops (PageWalk: its end, and never
+    // past the page count of its first total, whatever the pages hold):
+    // every new entry, none twice, each page once.
     util::Result<Poll> newEntries() {
         Poll fresh;
         std::unordered_set<std::string> taken;  // pages shift as entries arrive
-        for (uint64_t number = 1;; ++number) {
+        std::optional<PageWalk> walk;
+        for (uint64_t number = 1;; number = walk->page()) {
             auto poll = page(number);
             if (!poll.ok() || poll->unavailable) return poll;
             for (Entry& entry : poll->entries) {
                 if (printed_.contains(entry.id())) return fresh;
                 if (taken.insert(entry.id()).second) fresh.entries.push_back(std::move(entry));
             }
-            if (poll->entries.size() < options_.pageSize) return fresh;
+            if (!walk) walk.emplace(poll->total, options_.pageSize, std::cerr, false);
+            if (!walk->next(poll->entries.size())) return fresh;
         }
     }
 
