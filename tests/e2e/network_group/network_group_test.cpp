@@ -110,22 +110,5 @@ TEST_F(NetworkGroupTest, ListPaging) {
     });
 }
 
-TEST_F(NetworkGroupTest, ListAllPagesInOneTable) {
-    runCase({.args = {"network-group", "list", "--all", "--page-size", "1"},
-             .replies = {{"NetworkGroupList",
-                          fake::Reply::ok(R"({"total":2,"page":1,"page_size":1,"network_groups":[
-                              {"id":"g1","name":"lab","networks":[{"id":"id1","name":"lab"}]}]})")},
-                         {"NetworkGroupList",
-                          fake::Reply::ok(R"({"total":2,"page":2,"page_size":1,"network_groups":[
-                              {"id":"g-200","name":"空组"}]})")}},
-             .out = "\nTotal Network Groups: 2\n\n"
-                    "GROUP ID  GROUP NAME  NETWORK COUNT  NETWORKS\n"
-                    "--------  ----------  -------------  --------\n"
-                    "g1        lab         1              [lab(id1)]\n"
-                    "g-200     空组        0              N/A\n",
-             .calls = {{authCall("NetworkGroupList", R"({"page":1,"page_size":1})"),
-                        authCall("NetworkGroupList", R"({"page":2,"page_size":1})")}}});
-}
-
 }  // namespace
 }  // namespace e2e

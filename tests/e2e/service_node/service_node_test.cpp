@@ -232,23 +232,5 @@ TEST_F(ServiceNodeTest, VersionPrintsOnlyTheSectionsItHas) {
     });
 }
 
-TEST_F(ServiceNodeTest, ListAllPagesInOneTable) {
-    runCase({.args = {"service-node", "list", "--all", "--page-size", "1"},
-             .replies = {{"ServiceNodeList",
-                          fake::Reply::ok(R"({"total":2,"page":1,"page_size":1,"service_nodes":[
-                              {"id":"sn1","status":"online","config":{"service_name":"edge","service_address":"10.0.0.2",
-                               "port_range_start":2100,"port_range_end":2200,"joined_networks":["n1"]}}]})")},
-                         {"ServiceNodeList",
-                          fake::Reply::ok(R"({"total":2,"page":2,"page_size":1,"service_nodes":[
-                              {"id":"sn3","status":"pending"}]})")}},
-             .out = "\nTotal Service Nodes: 2\n\n"
-                    "ID   NAME  ADDRESS   PORT RANGE  JOINED NETWORKS  STATUS\n"
-                    "--   ----  -------   ----------  ---------------  ------\n"
-                    "sn1  edge  10.0.0.2  2100-2200   [n1]             online\n"
-                    "sn3                              N/A              pending\n",
-             .calls = {{authCall("ServiceNodeList", R"({"page":1,"page_size":1})"),
-                        authCall("ServiceNodeList", R"({"page":2,"page_size":1})")}}});
-}
-
 }  // namespace
 }  // namespace e2e

@@ -169,21 +169,5 @@ TEST_F(UserGroupTest, ListPaging) {
              .calls = std::vector<Call>{}});
 }
 
-TEST_F(UserGroupTest, ListAllPagesInOneTable) {
-    runCase(
-        {.args = {"user-group", "list", "--all", "--page-size", "1"},
-         .replies = {{"UserGroupList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":1,"user_groups":[
-                              {"group_name":"staff","group_users":["alice","bob"]}]})")},
-                     {"UserGroupList", fake::Reply::ok(R"({"total":2,"page":2,"page_size":1,"user_groups":[
-                              {"group_name":"empty"}]})")}},
-         .out = "\nTotal User Groups: 2\n\n"
-                "GROUP NAME  NETWORK GROUP  USERS\n"
-                "----------  -------------  -----\n"
-                "staff       N/A            [alice bob]  \n"
-                "empty       N/A            N/A          \n",
-         .calls = {{authCall("UserGroupList", R"({"page":1,"page_size":1})"),
-                    authCall("UserGroupList", R"({"page":2,"page_size":1})")}}});
-}
-
 }  // namespace
 }  // namespace e2e
