@@ -10,7 +10,8 @@ namespace pb = manager::v25::web_manager;
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        auto stub = pb::KovaManager::NewStub(grpc::CreateChannel(argv[1], grpc::InsecureChannelCredentials()));
+        auto stub =
+            pb::KovaManager::NewStub(grpc::CreateChannel(argv[1], grpc::InsecureChannelCredentials()));
         grpc::ClientContext context;
         pb::WebManager::GlobalConfig config;
         return stub->ManagerGetConfiguration(&context, pb::Empty(), &config).ok() ? 0 : 1;

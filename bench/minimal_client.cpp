@@ -9,7 +9,8 @@
 namespace pb = manager::v25::web_manager;
 
 int main() {
-    auto stub = pb::KovaManager::NewStub(grpc::CreateChannel("localhost:7926", grpc::InsecureChannelCredentials()));
+    auto stub =
+        pb::KovaManager::NewStub(grpc::CreateChannel("localhost:7926", grpc::InsecureChannelCredentials()));
     grpc::ClientContext context;
     pb::WebManager::GlobalConfig config;
     const grpc::Status status = stub->ManagerGetConfiguration(&context, pb::Empty(), &config);

@@ -62,7 +62,8 @@ pb::Audit::Log::List auditLogPage(std::size_t entries) {
         entry->set_operation_result(i % 9 == 0 ? "failed" : "success");
         entry->set_overview(fmt::format("{} by user{}", kOperations[i % 5], i % 500));
         entry->set_detail(fmt::format("request {} from 10.8.{}.{}", i, i / 256 % 256, i % 256));
-        entry->set_log_time(fmt::format("2025-10-{:02}T{:02}:{:02}:{:02}Z", 1 + i % 28, i % 24, i % 60, i % 59));
+        entry->set_log_time(
+            fmt::format("2025-10-{:02}T{:02}:{:02}:{:02}Z", 1 + i % 28, i % 24, i % 60, i % 59));
         entry->set_virtual_ip(fmt::format("100.64.{}.{}", i / 256 % 256, i % 256));
     }
     return page;
@@ -82,13 +83,14 @@ pb::Audit::Log::ExportResult auditExport(std::size_t bytes) {
 
 std::string networkTableText(std::size_t rows) {
     const pb::Network::List page = networkPage(rows);
-    std::string text = "ID\tNAME\tROUTED NETWORKS\tGROUP\tSERVICE NODES\tENCRYPTION\tOBFUSCATION\tDNS SERVERS\n";
+    std::string text =
+        "ID\tNAME\tROUTED NETWORKS\tGROUP\tSERVICE NODES\tENCRYPTION\tOBFUSCATION\tDNS SERVERS\n";
     for (const auto& n : page.networks()) {
-        text += fmt::format("{}\t{}\t{}\t{}\t{}/{}\t{}\t{}\t{}\n", n.id(), n.name(), fmt::join(n.routed_networks(), ","),
-                            n.network_group_name().empty() ? "N/A" : n.network_group_name(),
-                            n.avail_service_num(), n.total_service_num(), n.encryption_algo(),
-                            n.obfuscation() ? "Yes" : "No",
-                            n.name_servers().empty() ? "N/A" : n.name_servers(0));
+        text += fmt::format(
+            "{}\t{}\t{}\t{}\t{}/{}\t{}\t{}\t{}\n", n.id(), n.name(), fmt::join(n.routed_networks(), ","),
+            n.network_group_name().empty() ? "N/A" : n.network_group_name(), n.avail_service_num(),
+            n.total_service_num(), n.encryption_algo(), n.obfuscation() ? "Yes" : "No",
+            n.name_servers().empty() ? "N/A" : n.name_servers(0));
     }
     return text;
 }

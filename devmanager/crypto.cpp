@@ -23,10 +23,10 @@ constexpr std::string_view kScheme = "pbkdf2-sha256";
 
 std::string pbkdf2(std::string_view password, std::string_view salt, int iterations) {
     std::string out(kHashBytes, '\0');
-    const int ok = PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                                     iterations, EVP_sha256(), static_cast<int>(out.size()),
-                                     reinterpret_cast<unsigned char*>(out.data()));
+    const int ok = PKCS5_PBKDF2_HMAC(
+        password.data(), static_cast<int>(password.size()),
+        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
+        EVP_sha256(), static_cast<int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
     if (ok != 1) std::abort();
     return out;
 }
@@ -48,7 +48,8 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
     std::size_t start = 0;
     for (;;) {
         const auto at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) return parts;
         start = at + 1;
     }
@@ -95,7 +96,8 @@ std::string randomDigits(int digits) {
     while (static_cast<int>(out.size()) < digits) {
         // Rejection keeps every digit equally likely.
         for (unsigned char c : randomBytes(16)) {
-            if (c < 250 && static_cast<int>(out.size()) < digits) out.push_back(static_cast<char>('0' + c % 10));
+            if (c < 250 && static_cast<int>(out.size()) < digits)
+                out.push_back(static_cast<char>('0' + c % 10));
         }
     }
     return out;
@@ -106,7 +108,8 @@ std::string randomUuid() {
     b[6] = static_cast<char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<char>((b[8] & 0x3f) | 0x80);
     const std::string h = hex(b);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20);
 }
 
 std::string randomPassword() {
@@ -124,9 +127,7 @@ std::string randomPassword() {
     return out;
 }
 
-std::string randomToken() {
-    return hex(randomBytes(32));
-}
+std::string randomToken() { return hex(randomBytes(32)); }
 
 std::string sha256Hex(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -146,7 +147,8 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
     if (parts.size() != 4 || parts[0] != kScheme) return false;
     int iterations = 0;
     auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
-    if (ec != std::errc() || end != parts[1].data() + parts[1].size() || iterations < 1 || iterations > 10'000'000) {
+    if (ec != std::errc() || end != parts[1].data() + parts[1].size() || iterations < 1 ||
+        iterations > 10'000'000) {
         return false;
     }
     std::string salt, expected;

@@ -41,7 +41,8 @@ struct Pair {
 
 class Tokens {
 public:
-    Tokens(State& state, const Lifetimes& lifetimes, int64_t now) : state_(state), lifetimes_(lifetimes), now_(now) {}
+    Tokens(State& state, const Lifetimes& lifetimes, int64_t now)
+        : state_(state), lifetimes_(lifetimes), now_(now) {}
 
     Pair openSession(const std::string& username, const Origin& origin);
     std::string issueSignInToken(const std::string& username, const Origin& origin);

@@ -1,8 +1,7 @@
 #include "totp.h"
 
-#include <openssl/crypto.h>
-
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include "crypto.h"
 
@@ -25,9 +24,7 @@ std::string percentEncode(std::string_view text) {
 
 }  // namespace
 
-std::string newSecret() {
-    return crypto::base32Encode(crypto::randomBytes(20));
-}
+std::string newSecret() { return crypto::base32Encode(crypto::randomBytes(20)); }
 
 std::string codeAtStep(std::string_view secretBytes, int64_t step, int digits) {
     std::string counter(8, '\0');
@@ -53,7 +50,8 @@ std::string code(std::string_view secretBase32, int64_t unixSeconds) {
     return codeAtStep(secret, unixSeconds / kStepSeconds);
 }
 
-std::optional<int64_t> matchingStep(std::string_view secretBase32, std::string_view candidate, int64_t unixSeconds) {
+std::optional<int64_t> matchingStep(std::string_view secretBase32, std::string_view candidate,
+                                    int64_t unixSeconds) {
     std::string secret;
     if (candidate.size() != kDigits || !crypto::base32Decode(secretBase32, secret) || secret.empty()) {
         return std::nullopt;
@@ -66,10 +64,11 @@ std::optional<int64_t> matchingStep(std::string_view secretBase32, std::string_v
     return std::nullopt;
 }
 
-std::string provisioningUri(std::string_view issuer, std::string_view account, std::string_view secretBase32) {
+std::string provisioningUri(std::string_view issuer, std::string_view account,
+                            std::string_view secretBase32) {
     return fmt::format("otpauth://totp/{}:{}?secret={}&issuer={}&algorithm=SHA1&digits={}&period={}",
-                       percentEncode(issuer), percentEncode(account), secretBase32, percentEncode(issuer), kDigits,
-                       kStepSeconds);
+                       percentEncode(issuer), percentEncode(account), secretBase32, percentEncode(issuer),
+                       kDigits, kStepSeconds);
 }
 
 }  // namespace devmanager::totp

@@ -23,7 +23,8 @@ std::string code(std::string_view secretBase32, int64_t unixSeconds);
 std::string codeAtStep(std::string_view secretBytes, int64_t step, int digits = kDigits);
 
 // The step whose code equals candidate within ±1 step of unixSeconds.
-std::optional<int64_t> matchingStep(std::string_view secretBase32, std::string_view candidate, int64_t unixSeconds);
+std::optional<int64_t> matchingStep(std::string_view secretBase32, std::string_view candidate,
+                                    int64_t unixSeconds);
 
 // The provisioning URI that authenticator apps read from the QR code.
 std::string provisioningUri(std::string_view issuer, std::string_view account, std::string_view secretBase32);

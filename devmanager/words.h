@@ -27,8 +27,9 @@ inline constexpr std::string_view kUserManagement = "userManagement";
 inline constexpr std::string_view kServiceManagement = "serviceManagement";
 inline constexpr std::string_view kConfigManagement = "configManagement";
 inline constexpr std::string_view kServiceAccess = "serviceAccess";
-inline constexpr std::array<std::string_view, 6> kEventTypes{kAuthentication,    kNetworkManagement, kUserManagement,
-                                                             kServiceManagement, kConfigManagement,  kServiceAccess};
+inline constexpr std::array<std::string_view, 6> kEventTypes{kAuthentication,   kNetworkManagement,
+                                                             kUserManagement,   kServiceManagement,
+                                                             kConfigManagement, kServiceAccess};
 
 // Audit risk levels; everything above normal counts as an alarm.
 inline constexpr std::string_view kHigh = "high";
@@ -82,11 +83,7 @@ bool contains(const List& list, std::string_view word) {
     return false;
 }
 
-inline bool isAdminType(std::string_view type) {
-    return contains(kAdminTypes, type);
-}
-inline bool isRegularType(std::string_view type) {
-    return contains(kRegularTypes, type);
-}
+inline bool isAdminType(std::string_view type) { return contains(kAdminTypes, type); }
+inline bool isRegularType(std::string_view type) { return contains(kRegularTypes, type); }
 
 }  // namespace devmanager::words

@@ -18,8 +18,8 @@
 
 #include "cli/command.h"
 #include "client/connection.h"
-#include "cmd/root/root.h"
 #include "client/token_store.h"
+#include "cmd/root/root.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string target = "unix:" + home + "/no-manager.sock";
     gManager = std::make_unique<kova::LazyConnection>([target] {
         return std::make_unique<kova::ManagerConnection>(
-            kova::ConnectionOptions{.target = target}, grpc::CreateChannel(target, grpc::InsecureChannelCredentials()));
+            kova::ConnectionOptions{.target = target},
+            grpc::CreateChannel(target, grpc::InsecureChannelCredentials()));
     });
     return 0;
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cmd/network/shared/network_rules.h"
-#include "cmdutil/password_rule.h"
 #include "cmd/user/shared/user_rules.h"
+#include "cmdutil/password_rule.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string text = input.ConsumeRandomLengthString(512);
     std::vector<std::string> names;
-    while (input.remaining_bytes() > 0 && names.size() < 4) names.push_back(input.ConsumeRandomLengthString(64));
+    while (input.remaining_bytes() > 0 && names.size() < 4)
+        names.push_back(input.ConsumeRandomLengthString(64));
 
     const bool passwordOk = kova::checkPassword(text).ok();
     if (passwordOk != expectPasswordOk(text) || passwordOk != kova::validatePassword(text, "password").ok()) {

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!tokens.ok()) return 0;
 
     auto again = kova::decodeTokens(kova::encodeTokens(*tokens));
-    if (!again.ok() || again->accessToken != tokens->accessToken || again->refreshToken != tokens->refreshToken) {
+    if (!again.ok() || again->accessToken != tokens->accessToken ||
+        again->refreshToken != tokens->refreshToken) {
         std::abort();
     }
     return 0;

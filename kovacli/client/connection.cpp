@@ -160,7 +160,8 @@ grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, grpc
     // DEADLINE_EXCEEDED itself, in its own words.
     if (options_.timeout && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
         std::chrono::system_clock::now() >= context.deadline()) {
-        return {grpc::StatusCode::DEADLINE_EXCEEDED, fmt::format("timed out after {} s", options_.timeout->count())};
+        return {grpc::StatusCode::DEADLINE_EXCEEDED,
+                fmt::format("timed out after {} s", options_.timeout->count())};
     }
     return status;
 }

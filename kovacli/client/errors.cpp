@@ -46,24 +46,42 @@ std::optional<ErrorResponse> parseErrorResponse(const std::string& text) {
 
 const char* statusCodeName(grpc::StatusCode code) {
     switch (code) {
-    case grpc::StatusCode::OK: return "OK";
-    case grpc::StatusCode::CANCELLED: return "Canceled";
-    case grpc::StatusCode::UNKNOWN: return "Unknown";
-    case grpc::StatusCode::INVALID_ARGUMENT: return "InvalidArgument";
-    case grpc::StatusCode::DEADLINE_EXCEEDED: return "DeadlineExceeded";
-    case grpc::StatusCode::NOT_FOUND: return "NotFound";
-    case grpc::StatusCode::ALREADY_EXISTS: return "AlreadyExists";
-    case grpc::StatusCode::PERMISSION_DENIED: return "PermissionDenied";
-    case grpc::StatusCode::RESOURCE_EXHAUSTED: return "ResourceExhausted";
-    case grpc::StatusCode::FAILED_PRECONDITION: return "FailedPrecondition";
-    case grpc::StatusCode::ABORTED: return "Aborted";
-    case grpc::StatusCode::OUT_OF_RANGE: return "OutOfRange";
-    case grpc::StatusCode::UNIMPLEMENTED: return "Unimplemented";
-    case grpc::StatusCode::INTERNAL: return "Internal";
-    case grpc::StatusCode::UNAVAILABLE: return "Unavailable";
-    case grpc::StatusCode::DATA_LOSS: return "DataLoss";
-    case grpc::StatusCode::UNAUTHENTICATED: return "Unauthenticated";
-    default: return "Unknown";
+        case grpc::StatusCode::OK:
+            return "OK";
+        case grpc::StatusCode::CANCELLED:
+            return "Canceled";
+        case grpc::StatusCode::UNKNOWN:
+            return "Unknown";
+        case grpc::StatusCode::INVALID_ARGUMENT:
+            return "InvalidArgument";
+        case grpc::StatusCode::DEADLINE_EXCEEDED:
+            return "DeadlineExceeded";
+        case grpc::StatusCode::NOT_FOUND:
+            return "NotFound";
+        case grpc::StatusCode::ALREADY_EXISTS:
+            return "AlreadyExists";
+        case grpc::StatusCode::PERMISSION_DENIED:
+            return "PermissionDenied";
+        case grpc::StatusCode::RESOURCE_EXHAUSTED:
+            return "ResourceExhausted";
+        case grpc::StatusCode::FAILED_PRECONDITION:
+            return "FailedPrecondition";
+        case grpc::StatusCode::ABORTED:
+            return "Aborted";
+        case grpc::StatusCode::OUT_OF_RANGE:
+            return "OutOfRange";
+        case grpc::StatusCode::UNIMPLEMENTED:
+            return "Unimplemented";
+        case grpc::StatusCode::INTERNAL:
+            return "Internal";
+        case grpc::StatusCode::UNAVAILABLE:
+            return "Unavailable";
+        case grpc::StatusCode::DATA_LOSS:
+            return "DataLoss";
+        case grpc::StatusCode::UNAUTHENTICATED:
+            return "Unauthenticated";
+        default:
+            return "Unknown";
     }
 }
 
@@ -79,7 +97,8 @@ util::Error grpcErrorDesc(const grpc::Status& status) {
 util::Error grpcErrorDesc(const util::Error& error) { return error; }
 
 std::string statusText(const grpc::Status& status) {
-    return fmt::format("rpc error: code = {} desc = {}", statusCodeName(status.error_code()), status.error_message());
+    return fmt::format("rpc error: code = {} desc = {}", statusCodeName(status.error_code()),
+                       status.error_message());
 }
 
 bool statusMentions(const grpc::Status& status, std::initializer_list<std::string_view> markers) {

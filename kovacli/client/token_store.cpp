@@ -43,8 +43,7 @@ util::Result<std::string> userConfigDir() {
 util::Status readField(const nlohmann::json& value, const std::string& key, std::string& field) {
     if (value.is_null()) return {};
     if (!value.is_string()) {
-        return util::errorf("json: cannot unmarshal {} into field {} of type string",
-                            value.type_name(), key);
+        return util::errorf("json: cannot unmarshal {} into field {} of type string", value.type_name(), key);
     }
     field = value.get<std::string>();
     return {};

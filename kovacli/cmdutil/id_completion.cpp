@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "client/call.h"
-#include "cmdutil/split.h"
 #include "cmdutil/account_types.h"
+#include "cmdutil/split.h"
 
 namespace kova {
 namespace {
@@ -47,8 +47,8 @@ Candidates completeLastItem(Candidates candidates, const std::string& toComplete
 // one candidate per row. The framework keeps those that start with the
 // typed text.
 template <typename Req, typename Resp, typename RowsOf, typename ToCandidate>
-cli::CompletionFunc completeFromList(App& app, Method<Req, Resp> method, Req request, Values values, RowsOf rowsOf,
-                                     ToCandidate toCandidate) {
+cli::CompletionFunc completeFromList(App& app, Method<Req, Resp> method, Req request, Values values,
+                                     RowsOf rowsOf, ToCandidate toCandidate) {
     return [&app, method, request = std::move(request), values, rowsOf, toCandidate](
                cli::Command&, const cli::Args&, const std::string& toComplete) {
         Candidates candidates;
@@ -79,35 +79,45 @@ cli::CompletionFunc completeNetworkIds(App& app, Values values) {
     return completeFromList(
         app, &ManagerClient::NetworkList, firstPage<pb::Network::ListRequest>(), values,
         [](const pb::Network::List& reply) -> const auto& { return reply.networks(); },
-        [](const pb::Network::Info& network) { return cli::Candidate{network.id(), network.name()}; });
+        [](const pb::Network::Info& network) {
+            return cli::Candidate{network.id(), network.name()};
+        });
 }
 
 cli::CompletionFunc completeNetworkGroupIds(App& app, Values values) {
     return completeFromList(
         app, &ManagerClient::NetworkGroupList, firstPage<pb::NetworkGroup::ListRequest>(), values,
         [](const pb::NetworkGroup::List& reply) -> const auto& { return reply.network_groups(); },
-        [](const pb::NetworkGroup::Info& group) { return cli::Candidate{group.id(), group.name()}; });
+        [](const pb::NetworkGroup::Info& group) {
+            return cli::Candidate{group.id(), group.name()};
+        });
 }
 
 cli::CompletionFunc completeServiceNodeIds(App& app) {
     return completeFromList(
         app, &ManagerClient::ServiceNodeList, firstPage<pb::ServiceNode::ListRequest>(), Values::one,
         [](const pb::ServiceNode::List& reply) -> const auto& { return reply.service_nodes(); },
-        [](const pb::ServiceNode::Info& node) { return cli::Candidate{node.id(), node.config().service_name()}; });
+        [](const pb::ServiceNode::Info& node) {
+            return cli::Candidate{node.id(), node.config().service_name()};
+        });
 }
 
 cli::CompletionFunc completeAuditTemplateIds(App& app) {
     return completeFromList(
         app, &ManagerClient::AuditListTemplates, pb::Empty(), Values::one,
         [](const pb::Audit::Template::List& reply) -> const auto& { return reply.templates(); },
-        [](const pb::Audit::Template::Info& entry) { return cli::Candidate{entry.audit_id(), entry.audit_name()}; });
+        [](const pb::Audit::Template::Info& entry) {
+            return cli::Candidate{entry.audit_id(), entry.audit_name()};
+        });
 }
 
 cli::CompletionFunc completeUserGroupNames(App& app) {
     return completeFromList(
         app, &ManagerClient::UserGroupList, firstPage<pb::UserGroup::ListRequest>(), Values::one,
         [](const pb::UserGroup::List& reply) -> const auto& { return reply.user_groups(); },
-        [](const pb::UserGroup::Info& group) { return cli::Candidate{group.group_name(), ""}; });
+        [](const pb::UserGroup::Info& group) {
+            return cli::Candidate{group.group_name(), ""};
+        });
 }
 
 cli::CompletionFunc completeUsernames(App& app, Values values) {
@@ -123,7 +133,9 @@ cli::CompletionFunc completeAdminUsernames(App& app) {
     return completeFromList(
         app, &ManagerClient::AdminUserList, firstPageOfUsers({kNetworkAdmin, kServiceAdmin}), Values::one,
         [](const pb::User::List& reply) -> const auto& { return reply.users(); },
-        [](const pb::User::List::Content& user) { return cli::Candidate{user.username(), user.account_type()}; });
+        [](const pb::User::List::Content& user) {
+            return cli::Candidate{user.username(), user.account_type()};
+        });
 }
 
 }  // namespace kova

@@ -16,7 +16,8 @@ using Json = nlohmann::ordered_json;
 Json withUnsetAsNull(const protobuf::Message& message, const Json& mapped);
 
 // One field's mapped value, with the unset sub-messages inside it as null.
-Json fieldValue(const protobuf::Message& message, const protobuf::FieldDescriptor& field, const Json& mapped) {
+Json fieldValue(const protobuf::Message& message, const protobuf::FieldDescriptor& field,
+                const Json& mapped) {
     // Map entries pass as the mapping wrote them.
     if (field.cpp_type() != protobuf::FieldDescriptor::CPPTYPE_MESSAGE || field.is_map()) return mapped;
     const protobuf::Reflection& reflection = *message.GetReflection();

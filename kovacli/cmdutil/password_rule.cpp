@@ -58,7 +58,8 @@ util::Status validatePassword(std::string_view password, std::string_view subjec
             return util::errorf("{} must be 8-128 characters, got {} characters", subject, check.chars);
         case PasswordFault::characters:
             return util::errorf(
-                "{} contains invalid characters. Only letters, numbers, and special characters {} are allowed",
+                "{} contains invalid characters. Only letters, numbers, and special characters {} are "
+                "allowed",
                 subject, kSigns);
         case PasswordFault::classes:
             return util::errorf(

@@ -46,11 +46,13 @@ util::Result<std::string> readSecretLine(std::istream& in, const SecretSource& s
                             source.secret.what, kMaxInputLineText);
     }
     if (read->ended && line.empty()) {
-        return util::errorf("--{}: standard input ended before the {}", source.stdinFlag(), source.secret.what);
+        return util::errorf("--{}: standard input ended before the {}", source.stdinFlag(),
+                            source.secret.what);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) {
-        return util::errorf("--{}: the {} read from standard input is empty", source.stdinFlag(), source.secret.what);
+        return util::errorf("--{}: the {} read from standard input is empty", source.stdinFlag(),
+                            source.secret.what);
     }
     return std::move(line);
 }
@@ -58,7 +60,8 @@ util::Result<std::string> readSecretLine(std::istream& in, const SecretSource& s
 util::Status readSecrets(cli::Command& cmd, std::istream& in, const std::vector<SecretSource>& sources) {
     for (const SecretSource& source : sources) {
         if (source.fromStdin && cmd.flags().changed(source.secret.flag)) {
-            return util::errorf("--{} and --{} cannot be used together", source.secret.flag, source.stdinFlag());
+            return util::errorf("--{} and --{} cannot be used together", source.secret.flag,
+                                source.stdinFlag());
         }
     }
     for (const SecretSource& source : sources) {
@@ -72,8 +75,8 @@ util::Status readSecrets(cli::Command& cmd, std::istream& in, const std::vector<
 
 // before: the secret whose line comes first when both are read, if any.
 std::string stdinUsage(const SecretSource& source, const SecretSource* before) {
-    std::string usage = fmt::format("Read the {} from standard input (one line) instead of --{}", source.secret.what,
-                                    source.secret.flag);
+    std::string usage = fmt::format("Read the {} from standard input (one line) instead of --{}",
+                                    source.secret.what, source.secret.flag);
     if (before) {
         usage += fmt::format("; its line follows the {}'s when --{} is given too", before->secret.what,
                              before->stdinFlag());
@@ -92,7 +95,8 @@ void readSecretsFromStdin(cli::Command& cmd, std::istream& in, const std::vector
         const SecretSource* before = i ? &(*sources)[i - 1] : nullptr;
         cmd.flags().boolVar(&source.fromStdin, source.stdinFlag(), "", false, stdinUsage(source, before));
     }
-    cmd.addPreRun([sources, &in](cli::Command& self, const cli::Args&) { return readSecrets(self, in, *sources); });
+    cmd.addPreRun(
+        [sources, &in](cli::Command& self, const cli::Args&) { return readSecrets(self, in, *sources); });
 }
 
 }  // namespace kova

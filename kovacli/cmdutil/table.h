@@ -49,8 +49,7 @@ enum class RowEnd { newline, tab };
 
 class Table {
 public:
-    explicit Table(std::ostream& out, TableStyle style = kListTable,
-                   RowEnd rowEnd = RowEnd::newline);
+    explicit Table(std::ostream& out, TableStyle style = kListTable, RowEnd rowEnd = RowEnd::newline);
 
     // The header words, then under each a run of dashes as wide as the word.
     void header(std::initializer_list<std::string_view> words);

@@ -59,9 +59,7 @@ Command* Command::findChild(const std::string& name) const {
 
 std::string Command::name() const { return use.substr(0, use.find(' ')); }
 
-std::string Command::commandPath() const {
-    return parent_ ? parent_->commandPath() + " " + name() : name();
-}
+std::string Command::commandPath() const { return parent_ ? parent_->commandPath() + " " + name() : name(); }
 
 namespace detail {
 
@@ -220,17 +218,17 @@ namespace detail {
 
 void addBuiltins(Command& root, std::ostream& out) {
     const std::string program = root.name();
-    Command& help = ensureChild(
-        root, std::string(detail::kHelpCmd) + " [command]", "Help about any command",
-        "Help provides help for any command in the application.\nSimply type " + program +
-            " help [path to command] for full details.");
+    Command& help = ensureChild(root, std::string(detail::kHelpCmd) + " [command]", "Help about any command",
+                                "Help provides help for any command in the application.\nSimply type " +
+                                    program + " help [path to command] for full details.");
     help.run = [&root, &out](Command&, const Args& topic) { return printHelpTopic(root, topic, out); };
     help.takesArgs = true;
 
-    Command& completion = ensureChild(
-        root, detail::kCompletionCmd, "Generate the autocompletion script for the specified shell",
-        "Generate the autocompletion script for " + program +
-            " for the specified shell.\nSee each sub-command's help for details on how to use the generated script.");
+    Command& completion = ensureChild(root, detail::kCompletionCmd,
+                                      "Generate the autocompletion script for the specified shell",
+                                      "Generate the autocompletion script for " + program +
+                                          " for the specified shell.\nSee each sub-command's help for "
+                                          "details on how to use the generated script.");
     const struct {
         const char* name;
         detail::Shell shell;
@@ -239,7 +237,8 @@ void addBuiltins(Command& root, std::ostream& out) {
         {"bash", detail::Shell::bash, "source <(" + program + " completion bash)"},
         {"zsh", detail::Shell::zsh, "source <(" + program + " completion zsh)"},
         {"fish", detail::Shell::fish, program + " completion fish | source"},
-        {"powershell", detail::Shell::powershell, program + " completion powershell | Out-String | Invoke-Expression"},
+        {"powershell", detail::Shell::powershell,
+         program + " completion powershell | Out-String | Invoke-Expression"},
     };
     for (const auto& entry : shells) {
         Command& cmd = ensureChild(completion, entry.name,

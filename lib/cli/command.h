@@ -46,14 +46,14 @@ public:
                    const std::string& def, const std::string& usage);
     void boolVar(bool* target, const std::string& name, const std::string& shorthand, bool def,
                  const std::string& usage);
-    void int32Var(int32_t* target, const std::string& name, const std::string& shorthand,
-                  int32_t def, const std::string& usage);
-    void int64Var(int64_t* target, const std::string& name, const std::string& shorthand,
-                  int64_t def, const std::string& usage);
-    void uint32Var(uint32_t* target, const std::string& name, const std::string& shorthand,
-                   uint32_t def, const std::string& usage);
-    void uint64Var(uint64_t* target, const std::string& name, const std::string& shorthand,
-                   uint64_t def, const std::string& usage);
+    void int32Var(int32_t* target, const std::string& name, const std::string& shorthand, int32_t def,
+                  const std::string& usage);
+    void int64Var(int64_t* target, const std::string& name, const std::string& shorthand, int64_t def,
+                  const std::string& usage);
+    void uint32Var(uint32_t* target, const std::string& name, const std::string& shorthand, uint32_t def,
+                   const std::string& usage);
+    void uint64Var(uint64_t* target, const std::string& name, const std::string& shorthand, uint64_t def,
+                   const std::string& usage);
 
     void markRequired(const std::string& name);
     // True when the flag was given on the command line (an empty value counts).
@@ -85,11 +85,11 @@ private:
 // which flag it concerns.
 struct FlagSet::Flag {
     std::string name;
-    std::string shorthand;     // "" or one character
+    std::string shorthand;  // "" or one character
     std::string usage;
-    std::string type;          // "string", "bool", "int32", "int64", "uint32", "uint64"
-    std::string defaultValue;  // as text: "abc", "true", "50"
-    bool defaultIsZero = true; // help shows only other defaults
+    std::string type;           // "string", "bool", "int32", "int64", "uint32", "uint64"
+    std::string defaultValue;   // as text: "abc", "true", "50"
+    bool defaultIsZero = true;  // help shows only other defaults
     bool required = false;
     bool changed = false;
     int wordCount = 0;  // see FlagSet::wordCount
@@ -112,7 +112,7 @@ public:
     // Whether the run step takes positional words. Without, a word left over
     // is refused like an unknown command instead of being silently dropped.
     bool takesArgs = false;
-    RunFunc run;            // empty for the root and groups: they print help
+    RunFunc run;  // empty for the root and groups: they print help
 
     // Adds a local validation step. The steps run in the order added, after
     // the flags are parsed and before the required-flag check; the first

@@ -28,7 +28,8 @@ void addIfMatches(Candidates& out, const std::string& prefix, Candidate candidat
 }
 
 void addSubcommands(Candidates& out, const Command& cmd, const std::string& prefix) {
-    for (const Command* child : visibleSubcommands(cmd)) addIfMatches(out, prefix, {child->name(), child->shortText});
+    for (const Command* child : visibleSubcommands(cmd))
+        addIfMatches(out, prefix, {child->name(), child->shortText});
 }
 
 // Flags not given yet; one-letter forms only once the word starts with "-".
@@ -94,7 +95,8 @@ Candidates candidates(Command& root, const Args& before, const std::string& curr
         if (current.starts_with("-") && current.find('=') != std::string::npos) {
             const std::string namePart = current.substr(0, current.find('='));
             if (const FlagSet::Flag* flag = flagBeforeEquals(cmd.flags(), namePart)) {
-                addFlagValues(out, cmd, *flag, positional, namePart + "=", current.substr(namePart.size() + 1));
+                addFlagValues(out, cmd, *flag, positional, namePart + "=",
+                              current.substr(namePart.size() + 1));
             }
             return out;
         }

@@ -7,7 +7,8 @@
 namespace cli::detail {
 namespace {
 
-constexpr const char* kBash = R"script(# bash completion for @PROG@                         -*- shell-script -*-
+constexpr const char* kBash =
+    R"script(# bash completion for @PROG@                         -*- shell-script -*-
 # Load it in the current shell:  source <(@PROG@ completion bash)
 
 # Splits the line into words at unquoted blanks and takes their quotes and
@@ -235,10 +236,18 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 std::string completionScript(Shell shell, const std::string& program) {
     const char* script = nullptr;
     switch (shell) {
-        case Shell::bash: script = kBash; break;
-        case Shell::zsh: script = kZsh; break;
-        case Shell::fish: script = kFish; break;
-        case Shell::powershell: script = kPowerShell; break;
+        case Shell::bash:
+            script = kBash;
+            break;
+        case Shell::zsh:
+            script = kZsh;
+            break;
+        case Shell::fish:
+            script = kFish;
+            break;
+        case Shell::powershell:
+            script = kPowerShell;
+            break;
     }
     return replaceAll(script, "@PROG@", program);
 }

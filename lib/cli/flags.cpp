@@ -189,13 +189,13 @@ void FlagSet::int64Var(int64_t* target, const std::string& name, const std::stri
     add(integerFlag(target, name, shorthand, def, usage, "int64"));
 }
 
-void FlagSet::uint32Var(uint32_t* target, const std::string& name, const std::string& shorthand,
-                        uint32_t def, const std::string& usage) {
+void FlagSet::uint32Var(uint32_t* target, const std::string& name, const std::string& shorthand, uint32_t def,
+                        const std::string& usage) {
     add(integerFlag(target, name, shorthand, def, usage, "uint32"));
 }
 
-void FlagSet::uint64Var(uint64_t* target, const std::string& name, const std::string& shorthand,
-                        uint64_t def, const std::string& usage) {
+void FlagSet::uint64Var(uint64_t* target, const std::string& name, const std::string& shorthand, uint64_t def,
+                        const std::string& usage) {
     add(integerFlag(target, name, shorthand, def, usage, "uint64"));
 }
 
@@ -261,7 +261,8 @@ util::Result<Args> parseFlags(FlagSet& flags, const Args& words) {
         const std::string& word = words[i];
         countLongWord(flags, word);
         if (word == "--") {
-            positional.insert(positional.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
+            positional.insert(positional.end(), words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                              words.end());
             break;
         }
         if (!isFlagWord(word)) {

@@ -26,13 +26,15 @@ std::string commandsSection(const std::vector<const Command*>& commands) {
     size_t width = kMinNameWidth;
     for (const Command* cmd : commands) width = std::max(width, cmd->name().size());
     std::string out = "Available Commands:\n";
-    for (const Command* cmd : commands) out += fmt::format("  {:<{}} {}\n", cmd->name(), width, cmd->shortText);
+    for (const Command* cmd : commands)
+        out += fmt::format("  {:<{}} {}\n", cmd->name(), width, cmd->shortText);
     return out;
 }
 
 // "  -p, --page uint64" or "      --name string"; booleans show no type.
 std::string flagSpelling(const FlagSet::Flag& flag) {
-    std::string out = flag.shorthand.empty() ? "      --" + flag.name : "  -" + flag.shorthand + ", --" + flag.name;
+    std::string out =
+        flag.shorthand.empty() ? "      --" + flag.name : "  -" + flag.shorthand + ", --" + flag.name;
     if (!flag.isBool()) out += " " + flag.type;
     return out;
 }
@@ -79,8 +81,8 @@ void printHelp(const Command& cmd, std::ostream& out) {
         if (hasSubcommands) sections.push_back(commandsSection(subcommands));
         if (!cmd.flags().sorted().empty()) sections.push_back(flagsSection(cmd.flags()));
         if (hasSubcommands) {
-            sections.push_back(fmt::format("Use \"{} [command] --help\" for more information about a command.\n",
-                                           cmd.commandPath()));
+            sections.push_back(fmt::format(
+                "Use \"{} [command] --help\" for more information about a command.\n", cmd.commandPath()));
         }
     }
     for (size_t i = 0; i < sections.size(); ++i) out << (i ? "\n" : "") << sections[i];

@@ -52,7 +52,8 @@ std::string roffBlock(const std::string& text) {
     if (paragraphs.back().empty()) paragraphs.pop_back();
     if (paragraphs.empty()) return "";
     std::vector<std::string> blocks;
-    for (const auto& paragraph : paragraphs) blocks.push_back(fmt::format("{}", fmt::join(paragraph, "\n.br\n")));
+    for (const auto& paragraph : paragraphs)
+        blocks.push_back(fmt::format("{}", fmt::join(paragraph, "\n.br\n")));
     return fmt::format("{}\n", fmt::join(blocks, "\n.PP\n"));
 }
 

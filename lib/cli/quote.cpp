@@ -13,8 +13,8 @@ namespace {
 bool isPrintable(char32_t r) {
     if (r < 0x80) return r >= 0x20 && r != 0x7f;
     if (r <= 0xa0 || r == 0xad) return false;
-    if ((r >= 0x200b && r <= 0x200f) || (r >= 0x2028 && r <= 0x202e) ||
-        (r >= 0x2060 && r <= 0x2064) || r == 0xfeff) {
+    if ((r >= 0x200b && r <= 0x200f) || (r >= 0x2028 && r <= 0x202e) || (r >= 0x2060 && r <= 0x2064) ||
+        r == 0xfeff) {
         return false;
     }
     return true;
@@ -31,14 +31,29 @@ void appendRune(std::string& out, char32_t r, char quoteMark) {
         return;
     }
     switch (r) {
-        case '\a': out += "\\a"; return;
-        case '\b': out += "\\b"; return;
-        case '\f': out += "\\f"; return;
-        case '\n': out += "\\n"; return;
-        case '\r': out += "\\r"; return;
-        case '\t': out += "\\t"; return;
-        case '\v': out += "\\v"; return;
-        default: break;
+        case '\a':
+            out += "\\a";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\v':
+            out += "\\v";
+            return;
+        default:
+            break;
     }
     if (r < 0x80) {
         out += fmt::format("\\x{:02x}", static_cast<unsigned>(r));

@@ -65,7 +65,7 @@ private:
     std::vector<Line> lines_;  // the last line is the one being written
     Cell cell_;                // the cell being written
     std::size_t cellStart_ = 0;
-    int cellEscapes_ = 0;      // escaped sections in the current cell
+    int cellEscapes_ = 0;  // escaped sections in the current cell
     bool inEscape_ = false;
     std::vector<int> widths_;  // widths of the enclosing column blocks
 };

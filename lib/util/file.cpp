@@ -119,7 +119,7 @@ private:
 
 // A directory at path cannot be replaced by a file.
 Status refuseDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return osError("open", path, EISDIR);
     return {};
 }
@@ -134,7 +134,7 @@ constexpr mode_t kKeptModeBits = 0755;
 // (one planted for us to replace, say) says nothing about what ours should be.
 std::optional<mode_t> modeToSet(const std::string& path, mode_t mode, ModeRule rule) {
     if (rule == ModeRule::exact) return mode;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
         return st.st_mode & kKeptModeBits;
     }
@@ -209,7 +209,7 @@ std::string cleanPath(std::string_view path) {
 }
 
 Status makeDirs(const std::string& dir, mode_t mode) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return {};
         return osError("mkdir", dir, ENOTDIR);

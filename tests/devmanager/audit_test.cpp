@@ -137,7 +137,8 @@ TEST_F(AuditTest, LogRequestsAreChecked) {
         const char* reason;
     };
     const Case cases[] = {
-        {"time span", [](auto& r) { r.mutable_time_range()->set_type("lastDay"); }, "invalid time span 'lastDay'"},
+        {"time span", [](auto& r) { r.mutable_time_range()->set_type("lastDay"); },
+         "invalid time span 'lastDay'"},
         {"self-defined without range", [](auto& r) { r.mutable_time_range()->set_type("selfDefine"); },
          "a self-defined time span needs a start and an end time"},
         {"start after end",
@@ -179,12 +180,14 @@ TEST_F(AuditTest, ExportHoldsEveryMatchingEntryAsCsv) {
     system.set_page_size(1);  // an export ignores paging
     auto lines = exportLines(system);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0],
-              "id,log_time,username,user_type,device,virtual_ip,operation,object,event_type,risk_level,result,"
-              "overview,detail");
-    EXPECT_EQ(lines[1],
-              "9,2025-10-22T19:36:27.000Z,system,system,,,resource warning,edge-shanghai-01,serviceManagement,mid,"
-              "success,system resource warning edge-shanghai-01,memory usage above 85%");
+    EXPECT_EQ(
+        lines[0],
+        "id,log_time,username,user_type,device,virtual_ip,operation,object,event_type,risk_level,result,"
+        "overview,detail");
+    EXPECT_EQ(
+        lines[1],
+        "9,2025-10-22T19:36:27.000Z,system,system,,,resource warning,edge-shanghai-01,serviceManagement,mid,"
+        "success,system resource warning edge-shanghai-01,memory usage above 85%");
     EXPECT_NE(lines[2].find(",node offline,"), std::string::npos);
 
     // Fields with commas or quotes are quoted.
@@ -266,7 +269,8 @@ TEST_F(AuditTest, SystemTemplatesAreListedAndCannotBeDeletedOrChanged) {
 
     auto update = templateRequest("renamed");
     update.set_audit_id("10004");
-    EXPECT_EQ(reason(call(&Stub::AuditUpdateTemplate, update, admin())), "system default templates cannot be changed");
+    EXPECT_EQ(reason(call(&Stub::AuditUpdateTemplate, update, admin())),
+              "system default templates cannot be changed");
     EXPECT_EQ(templates().size(), 15u);
 }
 
@@ -283,7 +287,8 @@ TEST_F(AuditTest, SavedTemplatesAreCreatedCheckedUpdatedAndDeleted) {
     check.set_id(id);  // its own name is free for it
     EXPECT_TRUE(call(&Stub::AuditCheckTemplateName, check, admin()).ok());
     check.set_name("a");
-    EXPECT_EQ(call(&Stub::AuditCheckTemplateName, check, admin()).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(call(&Stub::AuditCheckTemplateName, check, admin()).error_code(),
+              grpc::StatusCode::INVALID_ARGUMENT);
 
     auto update = templateRequest("alice-week");
     update.set_audit_id(id);
@@ -296,7 +301,8 @@ TEST_F(AuditTest, SavedTemplatesAreCreatedCheckedUpdatedAndDeleted) {
     EXPECT_EQ(saved.audit_type(), "selfDefine");
     EXPECT_EQ(saved.time_range().range_size(), 2);
     update.add_event_types("everything");
-    EXPECT_EQ(call(&Stub::AuditUpdateTemplate, update, admin()).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(call(&Stub::AuditUpdateTemplate, update, admin()).error_code(),
+              grpc::StatusCode::INVALID_ARGUMENT);
 
     pb::Audit::Template::Base del;
     del.set_id(id);

@@ -1,6 +1,5 @@
 // Sign-in, second factors, sessions and their refusals.
 #include <nlohmann/json.hpp>
-
 #include <regex>
 
 #include "harness.h"
@@ -50,15 +49,16 @@ protected:
         return reply.token().access_token();
     }
 
-    grpc::Status secondFactor(const std::string& temporary, pb::Auth::MfaMethod method, const std::string& code,
-                              pb::Auth::Tokens& tokens) {
+    grpc::Status secondFactor(const std::string& temporary, pb::Auth::MfaMethod method,
+                              const std::string& code, pb::Auth::Tokens& tokens) {
         pb::Auth::LoginWithMfa req;
         req.set_method(method);
         req.set_code(code);
         return call(&Stub::AuthLoginWithMfa, req, tokens, temporary);
     }
 
-    std::string sendEmailCode(const std::string& email, const std::string& token = "", bool checkOccupied = false) {
+    std::string sendEmailCode(const std::string& email, const std::string& token = "",
+                              bool checkOccupied = false) {
         pb::Auth::Email req;
         req.set_email(email);
         req.set_checkoccupied(checkOccupied);
@@ -81,7 +81,8 @@ TEST_F(AuthTest, PasswordSignInOpensASessionForThatAccount) {
 }
 
 TEST_F(AuthTest, WrongPasswordAndUnknownUserGetTheSameAnswer) {
-    for (const auto& [user, password] : {std::pair{kAdmin, "Wrong!pass1"}, std::pair{"nobody", kAdminPassword}}) {
+    for (const auto& [user, password] :
+         {std::pair{kAdmin, "Wrong!pass1"}, std::pair{"nobody", kAdminPassword}}) {
         pb::Auth::LoginResult reply;
         const grpc::Status status = passwordSignIn(user, password, reply);
         EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAUTHENTICATED) << user;
@@ -152,7 +153,8 @@ TEST_F(AuthTest, MethodsRefuseCallersWithoutAGoodToken) {
     }
     // The second step wants the temporary token and nothing else.
     pb::Auth::Tokens tokens;
-    const grpc::Status status = secondFactor(session.access_token(), pb::Auth::MFA_METHOD_EMAIL, "123456", tokens);
+    const grpc::Status status =
+        secondFactor(session.access_token(), pb::Auth::MFA_METHOD_EMAIL, "123456", tokens);
     EXPECT_EQ(reason(status), "a temporary sign-in token is required");
 }
 
@@ -223,7 +225,8 @@ TEST_F(AuthTest, TotpSecondFactorSignsInOncePerCode) {
               "this TOTP code was already used; wait for the next one");
     advanceSeconds(devmanager::totp::kStepSeconds);
     EXPECT_TRUE(
-        secondFactor(second, pb::Auth::MFA_METHOD_TOTP, devmanager::totp::code(secret, nowSeconds()), tokens).ok());
+        secondFactor(second, pb::Auth::MFA_METHOD_TOTP, devmanager::totp::code(secret, nowSeconds()), tokens)
+            .ok());
 }
 
 TEST_F(AuthTest, TotpEnrolmentKeepsItsSecretUntilBound) {
@@ -234,7 +237,8 @@ TEST_F(AuthTest, TotpEnrolmentKeepsItsSecretUntilBound) {
     ASSERT_TRUE(call(&Stub::AuthGenerateTotpQrCode, user, second, admin()).ok());
     EXPECT_EQ(first.secret(), second.secret());
     EXPECT_EQ(first.issuer(), "KOVA");
-    EXPECT_NE(first.auth_uri().find("otpauth://totp/KOVA:kovaadmin?secret=" + first.secret()), std::string::npos);
+    EXPECT_NE(first.auth_uri().find("otpauth://totp/KOVA:kovaadmin?secret=" + first.secret()),
+              std::string::npos);
     EXPECT_EQ(first.qr_png().substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
     pb::Auth::BindTotp bind;
@@ -249,7 +253,8 @@ TEST_F(AuthTest, TotpEnrolmentKeepsItsSecretUntilBound) {
     ASSERT_TRUE(call(&Stub::UserGet, user, info, admin()).ok());
     EXPECT_TRUE(info.totp());
     ASSERT_TRUE(call(&Stub::AuthUnbindTotp, user, admin()).ok());
-    EXPECT_EQ(reason(call(&Stub::AuthUnbindTotp, user, admin())), "no authenticator app is bound to this account");
+    EXPECT_EQ(reason(call(&Stub::AuthUnbindTotp, user, admin())),
+              "no authenticator app is bound to this account");
 }
 
 TEST_F(AuthTest, EmailSecondFactorUsesTheCodeSentWithTheTemporaryToken) {
@@ -313,7 +318,8 @@ TEST_F(AuthTest, EmailCodeSignInTakesEachCodeOnceAndInTime) {
     pb::Auth::LoginResult reply;
     ASSERT_TRUE(login(code, reply).ok());
     EXPECT_FALSE(reply.token().access_token().empty());
-    EXPECT_EQ(reason(login(code, reply)), "no verification code is pending for this address; request one first");
+    EXPECT_EQ(reason(login(code, reply)),
+              "no verification code is pending for this address; request one first");
 
     const std::string late = sendEmailCode("alice@example.com");
     advanceSeconds(5 * 60);
@@ -337,7 +343,8 @@ TEST_F(AuthTest, CodeSendingChecksWhoUsesTheAddress) {
         pb::Auth::Email req;
         req.set_email(c.email);
         req.set_checkoccupied(c.checkOccupied);
-        EXPECT_EQ(call(&Stub::AuthSendCodeToEmail, req).error_code(), c.code) << c.email << " " << c.checkOccupied;
+        EXPECT_EQ(call(&Stub::AuthSendCodeToEmail, req).error_code(), c.code)
+            << c.email << " " << c.checkOccupied;
     }
 }
 
@@ -370,7 +377,8 @@ TEST_F(AuthTest, PasswordChangesFollowThePolicyAndEndOtherSessions) {
     EXPECT_EQ(weak.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
     EXPECT_NE(weak.error_message().find("regexp pattern"), std::string::npos) << weak.error_message();
     EXPECT_EQ(reason(modify("Wrong!pass1", "N3w!password")), "the old password is not correct");
-    EXPECT_EQ(reason(modify(kAdminPassword, kAdminPassword)), "the new password must differ from the old one");
+    EXPECT_EQ(reason(modify(kAdminPassword, kAdminPassword)),
+              "the new password must differ from the old one");
 
     ASSERT_TRUE(modify(kAdminPassword, "N3w!password").ok());
     EXPECT_TRUE(adminInfo(mine.access_token()).ok());
@@ -453,8 +461,8 @@ TEST_F(AuthTest, EveryIssuedCodeIsLoggedWithItsAddressAndPurpose) {
     const auto lines = logLines();
     EXPECT_EQ(lines.size(), 3u);
     for (const std::string& line : lines) {
-        for (const std::string& secret : {std::string(kAdminPassword), admin(), temporary, tokens.access_token(),
-                                          signedIn.token().access_token()}) {
+        for (const std::string& secret : {std::string(kAdminPassword), admin(), temporary,
+                                          tokens.access_token(), signedIn.token().access_token()}) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }

@@ -115,14 +115,19 @@ TEST_F(NetworksTest, CreateRefusesBadValues) {
     };
     const Case cases[] = {
         {"duplicate name", [](auto& r) { r.set_network_name("office"); }, grpc::StatusCode::ALREADY_EXISTS},
-        {"name with space", [](auto& r) { r.set_network_name("my net"); }, grpc::StatusCode::INVALID_ARGUMENT},
+        {"name with space", [](auto& r) { r.set_network_name("my net"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"no routed network", [](auto& r) { r.clear_routed_networks(); }, grpc::StatusCode::INVALID_ARGUMENT},
         {"range without prefix", [](auto& r) { r.add_routed_networks("10.0.0.0"); },
          grpc::StatusCode::INVALID_ARGUMENT},
-        {"prefix too long", [](auto& r) { r.add_routed_networks("10.0.0.0/33"); }, grpc::StatusCode::INVALID_ARGUMENT},
-        {"bad name server", [](auto& r) { r.add_name_servers("dns.example.com"); }, grpc::StatusCode::INVALID_ARGUMENT},
-        {"bad domain", [](auto& r) { r.add_domains("-bad.example.com"); }, grpc::StatusCode::INVALID_ARGUMENT},
-        {"unknown algorithm", [](auto& r) { r.set_encryption_algo("rot13"); }, grpc::StatusCode::INVALID_ARGUMENT},
+        {"prefix too long", [](auto& r) { r.add_routed_networks("10.0.0.0/33"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
+        {"bad name server", [](auto& r) { r.add_name_servers("dns.example.com"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
+        {"bad domain", [](auto& r) { r.add_domains("-bad.example.com"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
+        {"unknown algorithm", [](auto& r) { r.set_encryption_algo("rot13"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"unknown group", [](auto& r) { r.set_network_group_id("1"); }, grpc::StatusCode::NOT_FOUND},
         {"SM4 with obfuscation",
          [](auto& r) {
@@ -181,7 +186,8 @@ TEST_F(NetworksTest, NetworkGroupMembershipIsReplacedWhole) {
     ASSERT_TRUE(call(&Stub::NetworkGroupCreate, create, id, admin()).ok());
     EXPECT_EQ(id.id(), "12317");
     EXPECT_EQ(network(kLab).network_group_id(), "12317");
-    EXPECT_EQ(call(&Stub::NetworkGroupCreate, create, id, admin()).error_code(), grpc::StatusCode::ALREADY_EXISTS);
+    EXPECT_EQ(call(&Stub::NetworkGroupCreate, create, id, admin()).error_code(),
+              grpc::StatusCode::ALREADY_EXISTS);
 
     pb::NetworkGroup::ListRequest list;
     list.add_networks(depot);
@@ -211,9 +217,10 @@ TEST_F(NetworksTest, DeletionRefusesWhatIsStillInUse) {
               "network group 'headquarters' is granted to user group(s) staff; revoke it there first");
     pb::Network::Id joined;
     joined.set_id(kOffice);  // joined by two nodes
-    EXPECT_EQ(reason(call(&Stub::NetworkDelete, joined, admin())),
-              "network 'office' is joined by service node(s) edge-beijing-01, edge-shanghai-01; take it off them "
-              "first");
+    EXPECT_EQ(
+        reason(call(&Stub::NetworkDelete, joined, admin())),
+        "network 'office' is joined by service node(s) edge-beijing-01, edge-shanghai-01; take it off them "
+        "first");
 }
 
 TEST_F(NetworksTest, ServiceNodesListWithFilters) {
@@ -237,7 +244,8 @@ TEST_F(NetworksTest, ServiceNodeInfoCarriesConfigurationAndFigures) {
     EXPECT_EQ(info.status(), "online");
     EXPECT_TRUE(info.turn());
     EXPECT_EQ(info.config().service_address(), "192.0.2.10");
-    EXPECT_EQ(std::vector<std::string>(info.config().routed_networks().begin(), info.config().routed_networks().end()),
+    EXPECT_EQ(std::vector<std::string>(info.config().routed_networks().begin(),
+                                       info.config().routed_networks().end()),
               std::vector<std::string>{"10.10.0.0/16"});
     EXPECT_EQ(info.system_status().total_mem().unit(), "GB");
     EXPECT_DOUBLE_EQ(info.system_status().total_mem().data(), 16);
@@ -246,7 +254,8 @@ TEST_F(NetworksTest, ServiceNodeInfoCarriesConfigurationAndFigures) {
     pb::ServiceNode::Id unknown;
     unknown.set_id("nope");
     pb::ServiceNode::Info none;
-    EXPECT_EQ(reason(call(&Stub::ServiceNodeGetInfo, unknown, none, admin())), "service node 'nope' does not exist");
+    EXPECT_EQ(reason(call(&Stub::ServiceNodeGetInfo, unknown, none, admin())),
+              "service node 'nope' does not exist");
 }
 
 TEST_F(NetworksTest, ServiceNodeUpdateReplacesTheConfiguration) {
@@ -258,7 +267,8 @@ TEST_F(NetworksTest, ServiceNodeUpdateReplacesTheConfiguration) {
     const Case cases[] = {
         {"ports reversed", [](auto& r) { r.set_port_range_start(5000); }, grpc::StatusCode::INVALID_ARGUMENT},
         {"port too high", [](auto& r) { r.set_port_range_end(70000); }, grpc::StatusCode::INVALID_ARGUMENT},
-        {"bad address", [](auto& r) { r.set_service_address("edge.example.com"); }, grpc::StatusCode::INVALID_ARGUMENT},
+        {"bad address", [](auto& r) { r.set_service_address("edge.example.com"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"unknown network", [](auto& r) { r.add_joined_networks("1"); }, grpc::StatusCode::NOT_FOUND},
         {"unknown node", [](auto& r) { r.set_service_node_id("nope"); }, grpc::StatusCode::NOT_FOUND},
     };
@@ -272,7 +282,8 @@ TEST_F(NetworksTest, ServiceNodeUpdateReplacesTheConfiguration) {
     EXPECT_EQ(info.config().service_name(), "edge-renamed");
     EXPECT_EQ(info.config().port_range_start(), 4000u);
     EXPECT_TRUE(info.config().port_auto_change());
-    EXPECT_EQ(std::vector<std::string>(info.config().joined_networks().begin(), info.config().joined_networks().end()),
+    EXPECT_EQ(std::vector<std::string>(info.config().joined_networks().begin(),
+                                       info.config().joined_networks().end()),
               std::vector<std::string>{kLab});
     EXPECT_EQ(info.config().encrypt(), "SM4");
 }
@@ -283,7 +294,8 @@ TEST_F(NetworksTest, ANodeWithAnErrorGoesOnlineOnlyOnceCleared) {
     pb::ServiceNode::ErrorInfo error;
     ASSERT_TRUE(call(&Stub::ServiceNodeGetErrorInfo, id, error, admin()).ok());
     EXPECT_FALSE(error.info().empty());
-    EXPECT_EQ(call(&Stub::ServiceNodeSetOnline, id, admin()).error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+    EXPECT_EQ(call(&Stub::ServiceNodeSetOnline, id, admin()).error_code(),
+              grpc::StatusCode::FAILED_PRECONDITION);
 
     ASSERT_TRUE(call(&Stub::ServiceNodeClearErrors, id, admin()).ok());
     ASSERT_TRUE(call(&Stub::ServiceNodeGetErrorInfo, id, error, admin()).ok());
@@ -311,7 +323,8 @@ TEST_F(NetworksTest, OutdatedNodesReportUpdateSteps) {
     EXPECT_TRUE(version.steps().empty());
 
     ASSERT_TRUE(call(&Stub::ServiceNodeDelete, id, admin()).ok());
-    EXPECT_EQ(call(&Stub::ServiceNodeGetVersionInfo, id, version, admin()).error_code(), grpc::StatusCode::NOT_FOUND);
+    EXPECT_EQ(call(&Stub::ServiceNodeGetVersionInfo, id, version, admin()).error_code(),
+              grpc::StatusCode::NOT_FOUND);
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 // codes, clean stop on SIGTERM, and a restart with --state that keeps
 // everything.
 #include <fcntl.h>
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <grpcpp/grpcpp.h>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -40,7 +39,8 @@ public:
             const std::string& errorsTo = "") {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        const int errors = errorsTo.empty() ? fds[1] : open(errorsTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errors =
+            errorsTo.empty() ? fds[1] : open(errorsTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errors < 0) throw std::runtime_error("cannot open " + errorsTo);
         std::vector<std::string> envStrings;
         for (char** e = environ; *e; ++e) {
@@ -181,7 +181,8 @@ std::unique_ptr<grpc::ClientContext> context(const std::string& token = "") {
     return ctx;
 }
 
-grpc::Status signIn(Stub& stub, const std::string& user, const std::string& password, pb::Auth::Tokens* tokens) {
+grpc::Status signIn(Stub& stub, const std::string& user, const std::string& password,
+                    pb::Auth::Tokens* tokens) {
     pb::Auth::LoginWithPassword req;
     req.set_username(user);
     req.set_password(password);
@@ -228,7 +229,8 @@ TEST(ProgramTest, HelpSaysItIsADevelopmentServer) {
     EXPECT_EQ(help.finish(), 0);
     EXPECT_NE(help.output().find("development Manager"), std::string::npos);
     EXPECT_NE(help.output().find("NOT for production"), std::string::npos);
-    for (const char* option : {"--listen", "--state", "--admin-username", "--admin-password", "--token-ttl"}) {
+    for (const char* option :
+         {"--listen", "--state", "--admin-username", "--admin-password", "--token-ttl"}) {
         EXPECT_NE(help.output().find(option), std::string::npos) << option;
     }
 }
@@ -321,11 +323,14 @@ TEST(ProgramTest, RestartWithStateKeepsEverything) {
 
     pb::User::AdminInfo info;
     EXPECT_TRUE(second.stub->AdminUserInfo(context(keptToken).get(), pb::Empty(), &info).ok());
-    const grpc::Status revoked = second.stub->AdminUserInfo(context(loggedOutToken).get(), pb::Empty(), &info);
-    EXPECT_NE(revoked.error_message().find("access token revoked"), std::string::npos) << revoked.error_message();
+    const grpc::Status revoked =
+        second.stub->AdminUserInfo(context(loggedOutToken).get(), pb::Empty(), &info);
+    EXPECT_NE(revoked.error_message().find("access token revoked"), std::string::npos)
+        << revoked.error_message();
 
     pb::Network::List networks;
-    ASSERT_TRUE(second.stub->NetworkList(context(keptToken).get(), pb::Network::ListRequest(), &networks).ok());
+    ASSERT_TRUE(
+        second.stub->NetworkList(context(keptToken).get(), pb::Network::ListRequest(), &networks).ok());
     ASSERT_EQ(networks.total(), 3u);
     EXPECT_EQ(networks.networks(2).id(), networkId);
     EXPECT_EQ(networks.networks(2).name(), "persisted");

@@ -50,12 +50,14 @@ int main(int argc, char** argv) {
     for (int i = 7; i >= 0; --i, step >>= 8) counter[i] = static_cast<unsigned char>(step & 0xff);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLength = 0;
-    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), counter, sizeof counter, mac, &macLength)) {
+    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), counter, sizeof counter, mac,
+              &macLength)) {
         std::fprintf(stderr, "HMAC failed\n");
         return 2;
     }
     int offset = mac[macLength - 1] & 0x0f;
-    uint32_t binary = (static_cast<uint32_t>(mac[offset] & 0x7f) << 24) | (static_cast<uint32_t>(mac[offset + 1]) << 16) |
+    uint32_t binary = (static_cast<uint32_t>(mac[offset] & 0x7f) << 24) |
+                      (static_cast<uint32_t>(mac[offset + 1]) << 16) |
                       (static_cast<uint32_t>(mac[offset + 2]) << 8) | static_cast<uint32_t>(mac[offset + 3]);
     std::printf("%06u\n", binary % 1000000);
     return 0;

@@ -20,5 +20,4 @@ const char* __lsan_default_suppressions() { return "leak:ares_strdup\nleak:libca
 const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1:abort_on_error=1"; }
-
 }

@@ -2,9 +2,9 @@
 // unique name.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/template_flags.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 
 namespace kova {
@@ -33,8 +33,9 @@ util::Status runAuditCreateTemplate(App& app, const AuditCreateTemplateFlags& fl
 
 std::unique_ptr<cli::Command> newAuditCreateTemplateCmd(App& app) {
     auto flags = std::make_shared<AuditCreateTemplateFlags>();
-    auto cmd = std::make_unique<cli::Command>("create-template", "Create audit template",
-                                              "Create a new template by specifying a name. The name must be unique.");
+    auto cmd = std::make_unique<cli::Command>(
+        "create-template", "Create audit template",
+        "Create a new template by specifying a name. The name must be unique.");
     addTemplateFlags(*cmd, flags->fields,
                      {.name = "(Required) template name for new audit template creation",
                       .timespan = "Timespan type. Could choose 'oneWeek', 'oneMonth' or 'selfDefine'"});

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/chart.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "client/call.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"
 

@@ -1,14 +1,15 @@
 // kovacli audit event-trend: event counts over the period.
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "client/call.h"
 #include "cmdutil/json_output.h"
 
 namespace kova {
 namespace {
 
 util::Status runAuditEventTrend(App& app, const pb::Audit::TimeRange& range, StatisticsLayout layout) {
-    auto trends = callAuthorized(app, &ManagerClient::AuditGetEventTrend, range, "failed to get audit event trend");
+    auto trends =
+        callAuthorized(app, &ManagerClient::AuditGetEventTrend, range, "failed to get audit event trend");
     if (!trends.ok()) return trends.error();
     if (layout == StatisticsLayout::json) return printJson(app, *trends);
     printTrends(app.out, *trends, "\nAll event trends: \n\n", "\nAlarm event trends: \n\n", layout);

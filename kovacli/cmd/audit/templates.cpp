@@ -19,9 +19,11 @@ namespace kova {
 namespace {
 
 constexpr size_t kColumns = 7;
-using TemplateRow = std::array<std::string, kColumns>;  // ID, Name, User, UserTypes, EventTypes, RiskLevels, TimeRange
+using TemplateRow =
+    std::array<std::string, kColumns>;  // ID, Name, User, UserTypes, EventTypes, RiskLevels, TimeRange
 
-const TemplateRow kHeaders = {"ID", "TEMPLATE NAME", "USER", "USER TYPES", "EVENT TYPES", "RISK LEVELS", "TIME RANGE"};
+const TemplateRow kHeaders = {"ID",          "TEMPLATE NAME", "USER",      "USER TYPES",
+                              "EVENT TYPES", "RISK LEVELS",   "TIME RANGE"};
 
 // The span word ("threeDay" when empty), or a self-defined span's two times.
 std::string timeRangeText(const pb::Audit::TimeRange& range) {
@@ -62,7 +64,8 @@ void printLine(std::ostream& out, const TemplateRow& cells, const std::array<siz
 }
 
 util::Status runAuditTemplates(App& app, bool json) {
-    auto list = callAuthorized(app, &ManagerClient::AuditListTemplates, pb::Empty(), "failed to get audit templates");
+    auto list =
+        callAuthorized(app, &ManagerClient::AuditListTemplates, pb::Empty(), "failed to get audit templates");
     if (!list.ok()) return list.error();
     if (json) return printJson(app, *list);
     fmt::print(app.out, "\nAudit templates:\n\n");

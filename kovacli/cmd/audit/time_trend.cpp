@@ -1,7 +1,7 @@
 // kovacli audit time-trend: the report's counts over time.
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "client/call.h"
 #include "cmdutil/json_output.h"
 
 namespace kova {

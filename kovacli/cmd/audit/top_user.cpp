@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/chart.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "client/call.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"
 
@@ -16,10 +16,12 @@ namespace kova {
 namespace {
 
 util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, StatisticsLayout layout) {
-    auto reply = callAuthorized(app, &ManagerClient::AuditGetTopUsers, range, "failed to get audit top users");
+    auto reply =
+        callAuthorized(app, &ManagerClient::AuditGetTopUsers, range, "failed to get audit top users");
     if (!reply.ok()) return reply.error();
     if (layout == StatisticsLayout::json) return printJson(app, *reply);
-    std::vector<pb::Audit::UserTopAlarms::UserTopAlarm> alarms(reply->alarms().begin(), reply->alarms().end());
+    std::vector<pb::Audit::UserTopAlarms::UserTopAlarm> alarms(reply->alarms().begin(),
+                                                               reply->alarms().end());
     std::ranges::stable_sort(alarms, std::ranges::greater(), &pb::Audit::UserTopAlarms::UserTopAlarm::value);
 
     fmt::print(app.out, "\nTop 10 Users by Alerts: \n\n");
@@ -31,7 +33,8 @@ util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, Statis
     if (layout == StatisticsLayout::chart) {
         std::vector<BarRow> rows;
         for (const auto& alarm : alarms) {
-            rows.push_back({{alarm.audit_name(), std::to_string(alarm.value())}, static_cast<double>(alarm.value())});
+            rows.push_back(
+                {{alarm.audit_name(), std::to_string(alarm.value())}, static_cast<double>(alarm.value())});
         }
         printBarTable(app.out, kListTable, header, rows, chartColumns());
         return {};
@@ -46,7 +49,8 @@ util::Status runAuditTopUser(App& app, const pb::Audit::TimeRange& range, Statis
 }  // namespace
 
 std::unique_ptr<cli::Command> newAuditTopUserCmd(App& app) {
-    return newStatisticsCmd(app, {"top-user", "Get audit top user", "Get log audit top user (most events) ", true},
+    return newStatisticsCmd(app,
+                            {"top-user", "Get audit top user", "Get log audit top user (most events) ", true},
                             runAuditTopUser);
 }
 

@@ -19,11 +19,12 @@ struct AuditUpdateTemplateFlags {
     TemplateFlags fields;
 };
 
-constexpr std::array<const char*, 8> kFieldFlags = {"name",     "username", "user-type",  "event-type",
+constexpr std::array<const char*, 8> kFieldFlags = {"name",       "username", "user-type",  "event-type",
                                                     "risk-level", "timespan", "start-time", "end-time"};
 
 // Every field flag not given on the command line takes the template's value.
-void keepCurrentValues(const cli::FlagSet& given, TemplateFlags& fields, const pb::Audit::Template::Info& current) {
+void keepCurrentValues(const cli::FlagSet& given, TemplateFlags& fields,
+                       const pb::Audit::Template::Info& current) {
     if (!given.changed("name")) fields.templateName = current.audit_name();
     if (!given.changed("username")) fields.username = current.username();
     if (!given.changed("user-type")) {
@@ -105,7 +106,8 @@ std::unique_ptr<cli::Command> newAuditUpdateTemplateCmd(App& app) {
         "    --user-type \"networkAdmin,regularUser\"");
     cmd->flags().stringVar(&flags->templateId, "id", "", "", "(Required) template id to update");
     cmd->registerFlagCompletion("id", completeAuditTemplateIds(app));
-    addTemplateFlags(*cmd, flags->fields, {.name = "(Optional) new template name", .timespan = kTimespanUsage});
+    addTemplateFlags(*cmd, flags->fields,
+                     {.name = "(Optional) new template name", .timespan = kTimespanUsage});
     cmd->flags().markRequired("id");
     cmd->addPreRun([flags](cli::Command& self, const cli::Args&) {
         return checkTemplateFlags(self.flags(), flags->fields, TemplateEdit::update);

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/chart.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "client/call.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/table.h"
 
@@ -21,7 +21,8 @@ void printUserSection(std::ostream& out, std::string_view title, const UserDistr
     fmt::print(out, "{}", title);
     // The sum is taken in single precision, in this order, like the shares.
     // A share that is not a number leaves the sum, and so every part, unknown.
-    const float sum = d.service_admin() + d.network_admin() + d.regular_user() + d.short_term_user() + d.system();
+    const float sum =
+        d.service_admin() + d.network_admin() + d.regular_user() + d.short_term_user() + d.system();
     auto part = [sum](float value) {
         return sum > 0 || std::isnan(sum) ? static_cast<double>(value) / static_cast<double>(sum) * 100 : 0.0;
     };

@@ -2,9 +2,9 @@
 // sent to it.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
@@ -19,10 +19,11 @@ struct AuthBindEmailFlags {
 
 // Has a code sent to the address, refused when another account has it
 // already, and asks for it.
-util::Result<std::string> requestEmailBindingCode(App& app, const std::string& accessToken, const std::string& email) {
+util::Result<std::string> requestEmailBindingCode(App& app, const std::string& accessToken,
+                                                  const std::string& email) {
     printEscaped(app.out, "Sending verification code to email: {}\n", email);
-    auto sent = callWithToken(app, accessToken, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(email, true),
-                              "failed to send verification code");
+    auto sent = callWithToken(app, accessToken, &ManagerClient::AuthSendCodeToEmail,
+                              emailCodeRequest(email, true), "failed to send verification code");
     if (!sent.ok()) return sent.error();
     printCodeSent(app.out, "email", email, *sent);
     LineReader reader(app.in);
@@ -41,8 +42,8 @@ util::Status runAuthBindEmail(App& app, const AuthBindEmailFlags& flags) {
     request.set_username(flags.username);
     request.set_email(flags.email);
     request.set_code(*code);
-    auto bound =
-        callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindEmail, request, "auth bind email failed");
+    auto bound = callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindEmail, request,
+                               "auth bind email failed");
     if (!bound.ok()) return bound.error();
     printEscaped(app.out, "Successfully bind email {} to user {}\n", flags.email, flags.username);
     return {};

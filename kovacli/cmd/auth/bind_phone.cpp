@@ -2,9 +2,9 @@
 // code sent to it.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
@@ -21,12 +21,12 @@ struct AuthBindPhoneFlags {
 // Has a code sent to the phone, refused when another account has the
 // number already, and asks for it.
 util::Result<std::string> requestPhoneBindingCode(App& app, const std::string& accessToken,
-                                             const AuthBindPhoneFlags& flags) {
+                                                  const AuthBindPhoneFlags& flags) {
     const std::string phoneText = fmt::format("{} {}", flags.countryCode, flags.phoneNumber);
     printEscaped(app.out, "Sending verification code to phone: {}\n", phoneText);
-    auto sent =
-        callWithToken(app, accessToken, &ManagerClient::AuthSendCodeToPhone,
-                      phoneOf(flags.countryCode, flags.phoneNumber, true), "failed to send verification code");
+    auto sent = callWithToken(app, accessToken, &ManagerClient::AuthSendCodeToPhone,
+                              phoneOf(flags.countryCode, flags.phoneNumber, true),
+                              "failed to send verification code");
     if (!sent.ok()) return sent.error();
     printCodeSent(app.out, "phone", phoneText, *sent);
     LineReader reader(app.in);
@@ -45,8 +45,8 @@ util::Status runAuthBindPhone(App& app, const AuthBindPhoneFlags& flags) {
     request.set_username(flags.username);
     *request.mutable_phone() = phoneOf(flags.countryCode, flags.phoneNumber, false);
     request.set_code(*code);
-    auto bound =
-        callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindPhone, request, "auth bind phone failed");
+    auto bound = callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindPhone, request,
+                               "auth bind phone failed");
     if (!bound.ok()) return bound.error();
     printEscaped(app.out, "Successfully bind phone {} {} to user {}\n", flags.countryCode, flags.phoneNumber,
                  flags.username);
@@ -66,7 +66,8 @@ std::unique_ptr<cli::Command> newAuthBindPhoneCmd(App& app) {
         "  3. Complete the phone binding\n\n"
         "Examples:\n"
         "  # Bind phone (will prompt for code after sending verification code)\n"
-        "  kovacli auth bind-phone --username kovaadmin --country-code \"86\" --phone-number \"13888888888\"\n"
+        "  kovacli auth bind-phone --username kovaadmin --country-code \"86\" --phone-number "
+        "\"13888888888\"\n"
         "  \n"
         "  # Bind phone with code provided (skip code sending prompt)\n"
         "  kovacli auth bind-phone --username kovaadmin --country-code \"86\" --phone-number \"13888888888\" "
@@ -74,7 +75,8 @@ std::unique_ptr<cli::Command> newAuthBindPhoneCmd(App& app) {
     addUsernameFlag(*cmd, flags->username, "Username to bind phone");
     cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->flags().stringVar(&flags->countryCode, "country-code", "", "", "Country code (e.g., 86)");
-    cmd->flags().stringVar(&flags->phoneNumber, "phone-number", "", "", "Phone number (without country code)");
+    cmd->flags().stringVar(&flags->phoneNumber, "phone-number", "", "",
+                           "Phone number (without country code)");
     cmd->flags().stringVar(&flags->code, "code", "c", "",
                            "Verification code (optional, will prompt if not provided)");
     cmd->flags().markRequired("country-code");

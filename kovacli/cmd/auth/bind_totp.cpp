@@ -2,9 +2,9 @@
 // QR Code, then binds with a code the app shows.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 
@@ -32,9 +32,9 @@ util::Status runAuthBindTotp(App& app, const AuthBindTotpFlags& flags) {
     std::string code = flags.code;
     if (code.empty()) {
         LineReader reader(app.in);
-        auto typed =
-            askCode(app, reader,
-                    "\nPlease scan the QR code with your authenticator app, then enter the verification code: ");
+        auto typed = askCode(
+            app, reader,
+            "\nPlease scan the QR code with your authenticator app, then enter the verification code: ");
         if (!typed.ok()) return typed.error();
         code = *typed;
     }
@@ -43,8 +43,8 @@ util::Status runAuthBindTotp(App& app, const AuthBindTotpFlags& flags) {
     pb::Auth::BindTotp request;
     request.set_username(flags.username);
     request.set_code(code);
-    auto bound =
-        callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindTotp, request, "auth bind TOTP failed");
+    auto bound = callWithToken(app, tokens->accessToken, &ManagerClient::AuthBindTotp, request,
+                               "auth bind TOTP failed");
     if (!bound.ok()) return bound.error();
     printEscaped(app.out, "Successfully bind TOTP authenticator to user {}\n", flags.username);
     return {};
@@ -54,19 +54,20 @@ util::Status runAuthBindTotp(App& app, const AuthBindTotpFlags& flags) {
 
 std::unique_ptr<cli::Command> newAuthBindTotpCmd(App& app) {
     auto flags = std::make_shared<AuthBindTotpFlags>();
-    auto cmd = std::make_unique<cli::Command>("bind-totp", "Bind TOTP authenticator to user account",
-                                              "Bind/enroll a TOTP authenticator app for a user.\n"
-                                              "This command will:\n"
-                                              "  1. Generate and display a QR code in the terminal\n"
-                                              "  2. Prompt you to scan it with your authenticator app\n"
-                                              "  3. Ask for a verification code from your authenticator app\n"
-                                              "  4. Complete the TOTP binding\n\n"
-                                              "Examples:\n"
-                                              "  # Bind TOTP (will prompt for code after showing QR code)\n"
-                                              "  kovacli auth bind-totp --username kovaadmin\n"
-                                              "  \n"
-                                              "  # Bind TOTP with code provided (skip QR code display)\n"
-                                              "  kovacli auth bind-totp --username kovaadmin --code \"705218\"");
+    auto cmd =
+        std::make_unique<cli::Command>("bind-totp", "Bind TOTP authenticator to user account",
+                                       "Bind/enroll a TOTP authenticator app for a user.\n"
+                                       "This command will:\n"
+                                       "  1. Generate and display a QR code in the terminal\n"
+                                       "  2. Prompt you to scan it with your authenticator app\n"
+                                       "  3. Ask for a verification code from your authenticator app\n"
+                                       "  4. Complete the TOTP binding\n\n"
+                                       "Examples:\n"
+                                       "  # Bind TOTP (will prompt for code after showing QR code)\n"
+                                       "  kovacli auth bind-totp --username kovaadmin\n"
+                                       "  \n"
+                                       "  # Bind TOTP with code provided (skip QR code display)\n"
+                                       "  kovacli auth bind-totp --username kovaadmin --code \"705218\"");
     addUsernameFlag(*cmd, flags->username, "Username to bind TOTP");
     cmd->registerFlagCompletion("username", completeAdminUsernames(app));
     cmd->flags().stringVar(&flags->code, "code", "c", "",

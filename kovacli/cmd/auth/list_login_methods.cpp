@@ -1,8 +1,8 @@
 // kovacli auth list-login-methods: which sign-in methods the Manager offers.
 #include <fmt/ostream.h>
 
-#include "cmd/auth/auth.h"
 #include "client/call.h"
+#include "cmd/auth/auth.h"
 #include "cmdutil/json_output.h"
 
 namespace kova {

@@ -1,8 +1,8 @@
 // kovacli auth list-phone-countries: the countries the Manager can reach by SMS.
 #include <fmt/ostream.h>
 
-#include "cmd/auth/auth.h"
 #include "client/call.h"
+#include "cmd/auth/auth.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/json_output.h"
 
@@ -37,7 +37,9 @@ std::unique_ptr<cli::Command> newAuthListPhoneCountriesCmd(App& app) {
         "  kovacli auth list-phone-countries");
     auto json = std::make_shared<bool>(false);
     addJsonFlag(*cmd, *json);
-    cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuthListPhoneCountries(app, *json); };
+    cmd->run = [&app, json](cli::Command&, const cli::Args&) {
+        return runAuthListPhoneCountries(app, *json);
+    };
     return cmd;
 }
 

@@ -2,9 +2,9 @@
 // when the account demands one.
 #include <fmt/format.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/secret_input.h"
@@ -27,8 +27,8 @@ util::Status runAuthLogin(App& app, const AuthLoginFlags& flags) {
     if (!reply.ok()) return reply.error();
 
     // With a second factor the reply's token is only a temporary one.
-    auto tokens =
-        reply->mfa_enabled() || reply->enforced_mfa() ? handleMfaVerification(app, *reply) : signInTokens(*reply);
+    auto tokens = reply->mfa_enabled() || reply->enforced_mfa() ? handleMfaVerification(app, *reply)
+                                                                : signInTokens(*reply);
     if (!tokens.ok()) return tokens.error();
     return completeSignIn(app, formatEscaped("Successfully logged in as {}\n", flags.username), *tokens);
 }

@@ -1,9 +1,9 @@
 // kovacli auth login-email-code: sign-in with a one-time code sent by e-mail.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 
 namespace kova {
@@ -28,7 +28,8 @@ util::Result<std::string> requestEmailCode(App& app, const std::string& email) {
 util::Status runAuthLoginEmailCode(App& app, const AuthLoginEmailCodeFlags& flags) {
     if (auto savable = checkTokensSavable(app); !savable.ok()) return savable;
     // A code from the command line is taken exactly as typed.
-    auto code = flags.code.empty() ? requestEmailCode(app, flags.email) : util::Result<std::string>(flags.code);
+    auto code =
+        flags.code.empty() ? requestEmailCode(app, flags.email) : util::Result<std::string>(flags.code);
     if (!code.ok()) return code.error();
 
     pb::Auth::LoginWithEmail request;
@@ -50,7 +51,8 @@ std::unique_ptr<cli::Command> newAuthLoginEmailCodeCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>(
         "login-email-code", "Login using email and verification code",
         "Login to the system using email address and verification code.\n"
-        "The system will automatically send a verification code to your email, then prompt you to enter it.\n\n"
+        "The system will automatically send a verification code to your email, then prompt you to enter "
+        "it.\n\n"
         "Examples:\n"
         "  # Login with email (will auto-send code and prompt for input)\n"
         "  kovacli auth login-email-code --email admin@example.com\n"

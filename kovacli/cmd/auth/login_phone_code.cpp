@@ -1,9 +1,9 @@
 // kovacli auth login-phone-code: sign-in with a one-time code sent by SMS.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 
 namespace kova {
@@ -20,8 +20,9 @@ struct AuthLoginPhoneCodeFlags {
 util::Result<std::string> requestPhoneCode(App& app, const AuthLoginPhoneCodeFlags& flags) {
     printEscaped(app.out, "Sending verification code to phone: {} {}\n", flags.countryCode,
                  flags.phoneNumber);
-    auto sent = callBare(app, &ManagerClient::AuthSendCodeToPhone,
-                         phoneOf(flags.countryCode, flags.phoneNumber, false), "failed to send verification code");
+    auto sent =
+        callBare(app, &ManagerClient::AuthSendCodeToPhone,
+                 phoneOf(flags.countryCode, flags.phoneNumber, false), "failed to send verification code");
     if (!sent.ok()) return sent.error();
     printCodeDelivered(app.out, fmt::format("{} {}", flags.countryCode, flags.phoneNumber), *sent);
     LineReader reader(app.in);
@@ -55,13 +56,15 @@ std::unique_ptr<cli::Command> newAuthLoginPhoneCodeCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>(
         "login-phone-code", "Login using phone and verification code",
         "Login to the system using phone number and verification code.\n"
-        "The system will automatically send a verification code to your phone, then prompt you to enter it.\n\n"
+        "The system will automatically send a verification code to your phone, then prompt you to enter "
+        "it.\n\n"
         "Examples:\n"
         "  # Login with phone (will auto-send code and prompt for input)\n"
         "  kovacli auth login-phone-code --country-code \"86\" --phone-number \"13888888888\"\n"
         "  \n"
         "  # Login with phone and code (skip auto-send if code is already available)\n"
-        "  kovacli auth login-phone-code --country-code \"86\" --phone-number \"13888888888\" --code \"705218\"");
+        "  kovacli auth login-phone-code --country-code \"86\" --phone-number \"13888888888\" --code "
+        "\"705218\"");
     cmd->flags().stringVar(&flags->countryCode, "country-code", "", "", "Country code (e.g., 86) (required)");
     cmd->flags().stringVar(&flags->phoneNumber, "phone-number", "", "",
                            "Phone number (without country code) (required)");

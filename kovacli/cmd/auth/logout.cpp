@@ -1,9 +1,9 @@
 // kovacli auth logout: ends the session at the Manager, then forgets it here.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 
 namespace kova {

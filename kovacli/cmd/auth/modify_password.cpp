@@ -2,8 +2,8 @@
 // own password.
 #include <fmt/ostream.h>
 
-#include "cmd/auth/auth.h"
 #include "client/call.h"
+#include "cmd/auth/auth.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
 #include "cmdutil/secret_input.h"

@@ -21,12 +21,12 @@ util::Status runAuthRefreshToken(App& app) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newAuthRefreshTokenCmd(App& app) {
-    auto cmd =
-        std::make_unique<cli::Command>("refresh-token", "Refresh access token",
-                                       "Refresh the access token using the refresh token.\n"
-                                       "This will update the stored tokens with new access and refresh tokens.\n\n"
-                                       "Examples:\n"
-                                       "  kovacli auth refresh-token");
+    auto cmd = std::make_unique<cli::Command>(
+        "refresh-token", "Refresh access token",
+        "Refresh the access token using the refresh token.\n"
+        "This will update the stored tokens with new access and refresh tokens.\n\n"
+        "Examples:\n"
+        "  kovacli auth refresh-token");
     cmd->run = [&app](cli::Command&, const cli::Args&) { return runAuthRefreshToken(app); };
     return cmd;
 }

@@ -2,9 +2,9 @@
 // sent to the admin's e-mail address.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
 

@@ -1,9 +1,9 @@
 // kovacli auth send-code-email: has the Manager send a code to an address.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 
 namespace kova {
 namespace {
@@ -14,8 +14,9 @@ struct AuthSendCodeEmailFlags {
 };
 
 util::Status runAuthSendCodeEmail(App& app, const AuthSendCodeEmailFlags& flags) {
-    auto sent = callBare(app, &ManagerClient::AuthSendCodeToEmail,
-                         emailCodeRequest(flags.email, flags.checkOccupied), "failed to send verification code");
+    auto sent =
+        callBare(app, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(flags.email, flags.checkOccupied),
+                 "failed to send verification code");
     if (!sent.ok()) return sent.error();
     printCodeSent(app.out, "email", flags.email, *sent);
     return {};

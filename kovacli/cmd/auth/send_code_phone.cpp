@@ -1,9 +1,9 @@
 // kovacli auth send-code-phone: has the Manager send a code by SMS.
 #include <fmt/ostream.h>
 
+#include "client/call.h"
 #include "cmd/auth/auth.h"
 #include "cmd/auth/shared/auth_flow.h"
-#include "client/call.h"
 
 namespace kova {
 namespace {
@@ -14,8 +14,9 @@ struct AuthSendCodePhoneFlags {
 };
 
 util::Status runAuthSendCodePhone(App& app, const AuthSendCodePhoneFlags& flags) {
-    auto sent = callBare(app, &ManagerClient::AuthSendCodeToPhone,
-                         phoneOf(flags.countryCode, flags.phoneNumber, false), "failed to send verification code");
+    auto sent =
+        callBare(app, &ManagerClient::AuthSendCodeToPhone,
+                 phoneOf(flags.countryCode, flags.phoneNumber, false), "failed to send verification code");
     if (!sent.ok()) return sent.error();
     printCodeSent(app.out, "phone", fmt::format("{} {}", flags.countryCode, flags.phoneNumber), *sent);
     return {};
@@ -33,7 +34,8 @@ std::unique_ptr<cli::Command> newAuthSendCodePhoneCmd(App& app) {
         "  # Send code to phone\n"
         "  kovacli auth send-code-phone --country-code \"86\" --phone-number \"13888888888\"");
     cmd->flags().stringVar(&flags->countryCode, "country-code", "", "", "Country code (e.g., 86)");
-    cmd->flags().stringVar(&flags->phoneNumber, "phone-number", "", "", "Phone number (without country code)");
+    cmd->flags().stringVar(&flags->phoneNumber, "phone-number", "", "",
+                           "Phone number (without country code)");
     cmd->flags().markRequired("country-code");
     cmd->flags().markRequired("phone-number");
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthSendCodePhone(app, *flags); };

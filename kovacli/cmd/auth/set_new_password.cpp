@@ -2,8 +2,8 @@
 // that a password recovery handed out.
 #include <fmt/ostream.h>
 
-#include "cmd/auth/auth.h"
 #include "client/call.h"
+#include "cmd/auth/auth.h"
 #include "cmdutil/secret_input.h"
 
 namespace kova {

@@ -2,9 +2,9 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/network_group/network_group.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmd/network_group/network_group.h"
 #include "cmdutil/split.h"
 
 namespace kova {

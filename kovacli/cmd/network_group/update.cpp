@@ -3,8 +3,8 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
-#include "cmdutil/id_completion.h"
 #include "cmd/network_group/network_group.h"
+#include "cmdutil/id_completion.h"
 #include "cmdutil/split.h"
 
 namespace kova {

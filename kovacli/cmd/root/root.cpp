@@ -24,9 +24,9 @@ std::unique_ptr<cli::Command> newRootCmd(App& app) {
                       "A CLI application for managing users, authentication, and related operations.");
     root->addCommand(newVersionCmd(app));
 
-    auto& user = root->addCommand(group(
-        "user", "Manage users",
-        "Commands for managing regular users including listing, deleting and batch creating"));
+    auto& user = root->addCommand(
+        group("user", "Manage users",
+              "Commands for managing regular users including listing, deleting and batch creating"));
     user.addCommandsLater([&app](cli::Command& parent) { addUserCommands(parent, app); });
 
     auto& auth = root->addCommand(group(
@@ -38,28 +38,29 @@ std::unique_ptr<cli::Command> newRootCmd(App& app) {
         group("device", "Manage devices", "Commands for managing devices, including unbind, rename, list"));
     device.addCommandsLater([&app](cli::Command& parent) { addDeviceCommands(parent, app); });
 
-    auto& userGroup = root->addCommand(group(
-        "user-group", "Manage user groups",
-        "Commands for managing user groups including creating, deleting, listing and updating groups"));
+    auto& userGroup = root->addCommand(
+        group("user-group", "Manage user groups",
+              "Commands for managing user groups including creating, deleting, listing and updating groups"));
     userGroup.addCommandsLater([&app](cli::Command& parent) { addUserGroupCommands(parent, app); });
 
-    auto& network = root->addCommand(group(
-        "network", "Manage networks",
-        "Commands for managing networks, including creating, deleting, listing and add/remove server"));
+    auto& network = root->addCommand(
+        group("network", "Manage networks",
+              "Commands for managing networks, including creating, deleting, listing and add/remove server"));
     network.addCommandsLater([&app](cli::Command& parent) { addNetworkCommands(parent, app); });
 
-    auto& networkGroup = root->addCommand(group(
-        "network-group", "Manage network groups",
-        "Commands for managing network groups, including creating, deleting ,listing, updating and add/remove network"));
+    auto& networkGroup = root->addCommand(group("network-group", "Manage network groups",
+                                                "Commands for managing network groups, including creating, "
+                                                "deleting ,listing, updating and add/remove network"));
     networkGroup.addCommandsLater([&app](cli::Command& parent) { addNetworkGroupCommands(parent, app); });
 
-    auto& serviceNode = root->addCommand(group(
-        "service-node", "Manage service nodes",
-        "Commands for managing service nodes, including creating, deleting ,listing, updating and turn on/off"));
+    auto& serviceNode = root->addCommand(group("service-node", "Manage service nodes",
+                                               "Commands for managing service nodes, including creating, "
+                                               "deleting ,listing, updating and turn on/off"));
     serviceNode.addCommandsLater([&app](cli::Command& parent) { addServiceNodeCommands(parent, app); });
 
-    auto& audit = root->addCommand(group(
-        "audit", "Manage log audit", "Commands for managing log audit, including overview and event/user/..."));
+    auto& audit =
+        root->addCommand(group("audit", "Manage log audit",
+                               "Commands for managing log audit, including overview and event/user/..."));
     audit.addCommandsLater([&app](cli::Command& parent) { addAuditCommands(parent, app); });
 
     root->addCommand(newListEncryptionCmd(app));

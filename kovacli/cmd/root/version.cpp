@@ -1,7 +1,8 @@
+#include "version.h"
+
 #include <ostream>
 
 #include "cmd/root/root_commands.h"
-#include "version.h"
 
 namespace kova {
 namespace {
@@ -14,7 +15,8 @@ util::Status runVersion(App& app) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newVersionCmd(App& app) {
-    auto cmd = std::make_unique<cli::Command>("version", "Get version", "Get current manager version and other info.");
+    auto cmd = std::make_unique<cli::Command>("version", "Get version",
+                                              "Get current manager version and other info.");
     cmd->run = [&app](cli::Command&, const cli::Args&) { return runVersion(app); };
     return cmd;
 }

@@ -2,8 +2,8 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
-#include "cmdutil/id_completion.h"
 #include "cmd/service_node/service_node.h"
+#include "cmdutil/id_completion.h"
 
 namespace kova {
 namespace {

@@ -3,10 +3,10 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/service_node/service_node.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
-#include "cmd/service_node/service_node.h"
 #include "cmdutil/split.h"
 
 namespace kova {

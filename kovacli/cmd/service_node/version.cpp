@@ -1,9 +1,9 @@
 // kovacli service-node version: the node's software version and the
 // upgrade advice that comes with it.
 #include "client/call.h"
+#include "cmd/service_node/service_node.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
-#include "cmd/service_node/service_node.h"
 #include "cmdutil/version_block.h"
 
 namespace kova {
@@ -35,9 +35,7 @@ std::unique_ptr<cli::Command> newServiceNodeVersionCmd(App& app) {
     cmd->flags().markRequired("id");
     cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
     addJsonFlag(*cmd, flags->json);
-    cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
-        return runServiceNodeVersion(app, *flags);
-    };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runServiceNodeVersion(app, *flags); };
     return cmd;
 }
 

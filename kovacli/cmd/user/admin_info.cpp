@@ -2,9 +2,9 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/json_output.h"
-#include "cmd/user/user.h"
 
 namespace kova {
 namespace {

@@ -1,12 +1,12 @@
 // kovacli user create: one regular or short-term user.
 #include <fmt/ostream.h>
 
+#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/password_rule.h"
 #include "cmdutil/secret_input.h"
-#include "cmd/user/user.h"
-#include "cmd/user/shared/user_rules.h"
 
 namespace kova {
 namespace {
@@ -38,7 +38,8 @@ util::Status checkExpireTime(const cli::FlagSet& given, int64_t expireTime) {
 util::Status checkCreateUser(App& app, const cli::FlagSet& given, UserCreateFlags& flags) {
     if (auto st = validateUsername(flags.username, "username"); !st.ok()) return st;
     if (auto st = validatePassword(flags.password, "password"); !st.ok()) return st;
-    if (flags.deviceLimit < 1 || flags.deviceLimit > 99) return util::Error("device limit must be between 1 and 99");
+    if (flags.deviceLimit < 1 || flags.deviceLimit > 99)
+        return util::Error("device limit must be between 1 and 99");
     if (auto st = applyExpireAt(given, flags.expireAt, flags.expireTime); !st.ok()) return st;
     if (flags.expireTime != 0) {
         if (auto st = checkExpireTime(given, flags.expireTime); !st.ok()) return st;
@@ -85,15 +86,17 @@ std::unique_ptr<cli::Command> newUserCreateCmd(App& app) {
     auto flags = std::make_shared<UserCreateFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "create", "Create regular user",
-        fmt::format("Create a regular user specifying username, password, user type and user group name to join. \n"
-                    "If want to create a short term user, please use --user-type shortTermUser\n\n{}",
-                    kPasswordPolicyHelp));
+        fmt::format(
+            "Create a regular user specifying username, password, user type and user group name to join. \n"
+            "If want to create a short term user, please use --user-type shortTermUser\n\n{}",
+            kPasswordPolicyHelp));
     auto& f = cmd->flags();
     f.stringVar(&flags->username, "username", "u", "", "Username for new user");
     f.stringVar(&flags->password, "password", "p", "", "Password for new user");
     f.stringVar(&flags->groupName, "group-name", "g", "", "User group name to join");
     cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
-    f.stringVar(&flags->userType, "user-type", "t", std::string(kRegularUser), "User type (regularUser, shortTermUser)");
+    f.stringVar(&flags->userType, "user-type", "t", std::string(kRegularUser),
+                "User type (regularUser, shortTermUser)");
     f.int64Var(&flags->expireTime, "expire", "", 0, "Expiration date (in UNIX second)");
     addExpireAtFlag(*cmd, flags->expireAt);
     f.int32Var(&flags->deviceLimit, "device-limit", "", 3, "Device limit");

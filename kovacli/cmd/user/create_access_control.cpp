@@ -4,9 +4,9 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmd/user/user.h"
 
 namespace kova {
 namespace {
@@ -45,7 +45,9 @@ std::unique_ptr<cli::Command> newUserCreateAccessControlCmd(App& app) {
     cmd->registerFlagCompletion("user-group", completeUserGroupNames(app));
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
-    cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserCreateAccessControl(app, *flags); };
+    cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
+        return runUserCreateAccessControl(app, *flags);
+    };
     return cmd;
 }
 

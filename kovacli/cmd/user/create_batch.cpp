@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmd/user/user.h"
-#include "cmd/user/shared/user_rules.h"
 #include "util/file.h"
 #include "util/json_string.h"
 
@@ -87,8 +87,10 @@ util::Status writeAndClose(int fd, const std::string& path, std::string_view con
     while (failedOp.empty() && !content.empty()) {
         const ssize_t n = ::write(fd, content.data(), content.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failedOp = "write";
-        else content.remove_prefix(static_cast<size_t>(n));
+        if (n <= 0)
+            failedOp = "write";
+        else
+            content.remove_prefix(static_cast<size_t>(n));
     }
     const int err = errno;
     if (::close(fd) != 0 && failedOp.empty()) return util::osError("close", path, errno);

@@ -2,10 +2,10 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
-#include "cmd/user/user.h"
 
 namespace kova {
 namespace {
@@ -59,7 +59,8 @@ util::Status runUserInfo(App& app, const UserInfoFlags& flags) {
 
 std::unique_ptr<cli::Command> newUserInfoCmd(App& app) {
     auto flags = std::make_shared<UserInfoFlags>();
-    auto cmd = std::make_unique<cli::Command>("info", "Get user info", "Get user traffic usage and access control");
+    auto cmd =
+        std::make_unique<cli::Command>("info", "Get user info", "Get user traffic usage and access control");
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get info");
     cmd->flags().markRequired("username");
     cmd->registerFlagCompletion("username", completeUsernames(app));

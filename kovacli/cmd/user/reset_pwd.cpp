@@ -1,12 +1,12 @@
 // kovacli user reset-pwd: sets a new password for a user or administrator.
 #include <fmt/ostream.h>
 
+#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/password_rule.h"
 #include "cmdutil/secret_input.h"
-#include "cmd/user/user.h"
-#include "cmd/user/shared/user_rules.h"
 
 namespace kova {
 namespace {
@@ -37,15 +37,18 @@ util::Status runUserResetPwd(App& app, const UserResetPwdFlags& flags) {
 
 std::unique_ptr<cli::Command> newUserResetPwdCmd(App& app) {
     auto flags = std::make_shared<UserResetPwdFlags>();
-    auto cmd = std::make_unique<cli::Command>("reset-pwd", "Reset password for user",
-                                              fmt::format("Reset password for user/admin\n\n{}", kPasswordPolicyHelp));
+    auto cmd = std::make_unique<cli::Command>(
+        "reset-pwd", "Reset password for user",
+        fmt::format("Reset password for user/admin\n\n{}", kPasswordPolicyHelp));
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username for Reset Password");
     cmd->registerFlagCompletion("username", completeUsernames(app));
     cmd->flags().stringVar(&flags->newPassword, "new-pwd", "n", "", "New passworkd for Reset Password");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("new-pwd");
     readSecretsFromStdin(*cmd, app.in, {{"new-pwd", "new password"}});
-    cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return validatePassword(flags->newPassword, "password"); });
+    cmd->addPreRun([flags](cli::Command&, const cli::Args&) {
+        return validatePassword(flags->newPassword, "password");
+    });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserResetPwd(app, *flags); };
     return cmd;
 }

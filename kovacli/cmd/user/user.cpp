@@ -2,7 +2,8 @@
 
 namespace kova {
 
-// Registration order: create, create-batch, admin-list, delete, list, create-access-control, info, admin-info, reset-pwd.
+// Registration order: create, create-batch, admin-list, delete, list, create-access-control, info,
+// admin-info, reset-pwd.
 void addUserCommands(cli::Command& parent, App& app) {
     parent.addCommand(newUserCreateCmd(app));
     parent.addCommand(newUserCreateBatchCmd(app));

@@ -3,10 +3,10 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/user_group/shared/access_control_flags.h"
+#include "cmd/user_group/user_group.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmd/user_group/user_group.h"
-#include "cmd/user_group/shared/access_control_flags.h"
 
 namespace kova {
 namespace {
@@ -26,13 +26,15 @@ util::Status runUserGroupCreate(App& app, const UserGroupCreateFlags& flags) {
     printEscaped(app.out, "Successfully created new user group '{}'\n", flags.userGroupName);
     // The Manager skips users that already belong to a group without saying so.
     if (!flags.users.empty()) {
-        fmt::print(app.out,
-                   "\nNote: \n"
-                   "- Each user can only belong to ONE user group at a time\n"
-                   "- If a user is already in another group, they will be skipped silently\n"
-                   "- Please run 'kovacli user-group list --filter <group-name>' to verify which users were actually "
-                   "added\n"
-                   "- If users are missing, check if they are already in another group with 'kovacli user list'\n");
+        fmt::print(
+            app.out,
+            "\nNote: \n"
+            "- Each user can only belong to ONE user group at a time\n"
+            "- If a user is already in another group, they will be skipped silently\n"
+            "- Please run 'kovacli user-group list --filter <group-name>' to verify which users were "
+            "actually "
+            "added\n"
+            "- If users are missing, check if they are already in another group with 'kovacli user list'\n");
     }
     return {};
 }

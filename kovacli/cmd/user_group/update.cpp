@@ -4,10 +4,10 @@
 #include <fmt/ostream.h>
 
 #include "client/call.h"
+#include "cmd/user_group/shared/access_control_flags.h"
+#include "cmd/user_group/user_group.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmd/user_group/user_group.h"
-#include "cmd/user_group/shared/access_control_flags.h"
 
 namespace kova {
 namespace {
@@ -21,11 +21,12 @@ util::Status runUserGroupUpdate(App& app, const UserGroupUpdateFlags& flags) {
     if (!reply.ok()) return reply.error();
     printEscaped(app.out, "Successfully updated user group '{}'\n", flags.userGroupName);
     if (!flags.users.empty()) {
-        fmt::print(app.out,
-                   "\nNote:\n"
-                   "- Each user can only belong to ONE user group at a time\n"
-                   "- Update operation will replace the current member list with the new list\n"
-                   "- Please run 'kovacli user-group list --filter <group-name>' to verify the actual members\n");
+        fmt::print(
+            app.out,
+            "\nNote:\n"
+            "- Each user can only belong to ONE user group at a time\n"
+            "- Update operation will replace the current member list with the new list\n"
+            "- Please run 'kovacli user-group list --filter <group-name>' to verify the actual members\n");
     }
     return {};
 }
@@ -34,10 +35,10 @@ util::Status runUserGroupUpdate(App& app, const UserGroupUpdateFlags& flags) {
 
 std::unique_ptr<cli::Command> newUserGroupUpdateCmd(App& app) {
     auto flags = std::make_shared<UserGroupUpdateFlags>();
-    auto cmd = std::make_unique<cli::Command>(
-        "update", "Update a user group",
-        "Update user group name, user or access control. ***If you do NOT specify access control flags, it will be "
-        "set to NOT enabled and unlimited");
+    auto cmd = std::make_unique<cli::Command>("update", "Update a user group",
+                                              "Update user group name, user or access control. ***If you do "
+                                              "NOT specify access control flags, it will be "
+                                              "set to NOT enabled and unlimited");
     addUserGroupFlags(*cmd, *flags,
                       {.groupNameUsage = "(Required) Origin User group name to be updated",
                        .usersUsage = "Users (comma-separated)",

@@ -33,7 +33,8 @@ protected:
     }
 };
 
-const std::string kDefaultRequest = R"({"page":"1","page_size":"50","user_types":["all"],"event_types":["all"],
+const std::string kDefaultRequest =
+    R"({"page":"1","page_size":"50","user_types":["all"],"event_types":["all"],
     "risk_levels":["all"],"time_range":{"type":"threeDay"}})";
 const std::string kRule = std::string(50, '-') + "\n";
 
@@ -51,28 +52,29 @@ std::string entryBlock(const std::string& id) {
 }
 
 TEST_F(AuditLogTest, PrintsEachEntryAsABlock) {
-    runCase({.args = {"audit", "log"},
-             .replies = {{"AuditListLogs", fake::Reply::ok(R"({"total":"2","page":"1","page_size":"50","logs":[
+    runCase(
+        {.args = {"audit", "log"},
+         .replies = {{"AuditListLogs", fake::Reply::ok(R"({"total":"2","page":"1","page_size":"50","logs":[
                  {"id":"L1","username":"alice","operation":"login","object":"portal","device":"laptop",
                   "user_types":["networkAdmin","regularUser"],"event_types":["authentication"],
                   "risk_levels":["high","mid"],"operation_result":"success","overview":"signed in",
                   "detail":"from 10.0.0.2","log_time":"2025-10-23T05:36:27.123Z","virtual_ip":"10.8.0.5"},
                  {"id":"L2","log_time":"2025-10-23T05:36:27Z"}]})")}},
-             .out = listing("2 (Showing: 2)",
+         .out = listing("2 (Showing: 2)",
+                        kRule +
+                            "ID: L1\nDEVICE: laptop | VIRTUAL IP: 10.8.0.5\n"
+                            "USERNAME: alice | USER TYPE: networkAdmin,regularUser\n"
+                            "OPERATION: login | OBJECT: portal\n"
+                            "EVENT TYPE: authentication | RISK LEVEL: high,mid\n"
+                            "OPERATION RESULT: success\nOVERVIEW: signed in\nDETAIL: from 10.0.0.2\n"
+                            "LOG TIME: 2025-10-23 13:36:27\n" +
+                            // Empty lists print nothing after their labels.
                             kRule +
-                                "ID: L1\nDEVICE: laptop | VIRTUAL IP: 10.8.0.5\n"
-                                "USERNAME: alice | USER TYPE: networkAdmin,regularUser\n"
-                                "OPERATION: login | OBJECT: portal\n"
-                                "EVENT TYPE: authentication | RISK LEVEL: high,mid\n"
-                                "OPERATION RESULT: success\nOVERVIEW: signed in\nDETAIL: from 10.0.0.2\n"
-                                "LOG TIME: 2025-10-23 13:36:27\n" +
-                                // Empty lists print nothing after their labels.
-                                kRule +
-                                "ID: L2\nDEVICE:  | VIRTUAL IP: \nUSERNAME:  | USER TYPE: \n"
-                                "OPERATION:  | OBJECT: \nEVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \n"
-                                "OVERVIEW: \nDETAIL: \nLOG TIME: 2025-10-23 13:36:27\n",
-                            "1 of 1 (Page Size: 50)"),
-             .calls = {{authCall("AuditListLogs", kDefaultRequest)}}});
+                            "ID: L2\nDEVICE:  | VIRTUAL IP: \nUSERNAME:  | USER TYPE: \n"
+                            "OPERATION:  | OBJECT: \nEVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \n"
+                            "OVERVIEW: \nDETAIL: \nLOG TIME: 2025-10-23 13:36:27\n",
+                        "1 of 1 (Page Size: 50)"),
+         .calls = {{authCall("AuditListLogs", kDefaultRequest)}}});
 }
 
 // Anyone who reaches the Manager controls text it copies into an entry (a
@@ -116,15 +118,18 @@ TEST_F(AuditLogTest, LogTimes) {
         {"", ""},
     };
     for (const Row& row : rows) {
-        runCase({.args = {"audit", "log"},
-                 .replies = {{"AuditListLogs", fake::Reply::ok(std::string(R"({"total":"1","logs":[{"id":"L","log_time":")") +
-                                                               row.logTime + R"("}]})")}},
-                 .out = listing("1 (Showing: 1)",
-                                kRule + "ID: L\nDEVICE:  | VIRTUAL IP: \nUSERNAME:  | USER TYPE: \n"
-                                        "OPERATION:  | OBJECT: \nEVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \n"
-                                        "OVERVIEW: \nDETAIL: \nLOG TIME: " +
-                                    row.shown + "\n",
-                                "1 of 1 (Page Size: 50)")});
+        runCase(
+            {.args = {"audit", "log"},
+             .replies = {{"AuditListLogs",
+                          fake::Reply::ok(std::string(R"({"total":"1","logs":[{"id":"L","log_time":")") +
+                                          row.logTime + R"("}]})")}},
+             .out = listing("1 (Showing: 1)",
+                            kRule +
+                                "ID: L\nDEVICE:  | VIRTUAL IP: \nUSERNAME:  | USER TYPE: \n"
+                                "OPERATION:  | OBJECT: \nEVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \n"
+                                "OVERVIEW: \nDETAIL: \nLOG TIME: " +
+                                row.shown + "\n",
+                            "1 of 1 (Page Size: 50)")});
     }
 }
 
@@ -137,42 +142,68 @@ TEST_F(AuditLogTest, PageArithmetic) {
     };
     const std::string noLogs = "No logs available under current filter.\n";
     const Row rows[] = {
-        {{"--page", "3"}, R"({"total":"120","logs":[)" + entryJson("a") + "]}",
-         listing("120 (Showing: 1)", entryBlock("a"), "3 of 3 (Page Size: 50)"), ""},
-        {{"--page", "4"}, R"({"total":"120"})", "",
+        {{"--page", "3"},
+         R"({"total":"120","logs":[)" + entryJson("a") + "]}",
+         listing("120 (Showing: 1)", entryBlock("a"), "3 of 3 (Page Size: 50)"),
+         ""},
+        {{"--page", "4"},
+         R"({"total":"120"})",
+         "",
          "page number 4 is out of range. Total pages: 3 (Total logs: 120, Page size: 50)"},
-        {{"--page", "2", "--page-size", "100"}, R"({"total":"120"})",
-         listing("120 (Showing: 0)", noLogs, "2 of 2 (Page Size: 100)"), ""},
+        {{"--page", "2", "--page-size", "100"},
+         R"({"total":"120"})",
+         listing("120 (Showing: 0)", noLogs, "2 of 2 (Page Size: 100)"),
+         ""},
         // Nothing matched: every page is accepted, the count of pages is 0.
         {{}, R"({"total":"0","page":"0"})", listing("0 (Showing: 0)", noLogs, "1 of 0 (Page Size: 50)"), ""},
-        {{"--page", "7"}, R"({"total":"0","page":"0"})", listing("0 (Showing: 0)", noLogs, "7 of 0 (Page Size: 50)"),
+        {{"--page", "7"},
+         R"({"total":"0","page":"0"})",
+         listing("0 (Showing: 0)", noLogs, "7 of 0 (Page Size: 50)"),
          ""},
         // More entries than the total: the entries count, for the pages too.
-        {{"--page", "2", "--page-size", "1"}, R"({"total":"1","logs":[)" + entryJson("a") + "," + entryJson("b") + "]}",
-         listing("2 (Showing: 2)", entryBlock("a") + entryBlock("b"), "2 of 2 (Page Size: 1)"), ""},
-        {{"--page", "3", "--page-size", "1"}, R"({"total":"1","logs":[)" + entryJson("a") + "," + entryJson("b") + "]}",
-         "", "page number 3 is out of range. Total pages: 2 (Total logs: 2, Page size: 1)"},
+        {{"--page", "2", "--page-size", "1"},
+         R"({"total":"1","logs":[)" + entryJson("a") + "," + entryJson("b") + "]}",
+         listing("2 (Showing: 2)", entryBlock("a") + entryBlock("b"), "2 of 2 (Page Size: 1)"),
+         ""},
+        {{"--page", "3", "--page-size", "1"},
+         R"({"total":"1","logs":[)" + entryJson("a") + "," + entryJson("b") + "]}",
+         "",
+         "page number 3 is out of range. Total pages: 2 (Total logs: 2, Page size: 1)"},
         // The Manager's own page number wins over the requested one.
-        {{"--page", "2"}, R"({"total":"120","page":"5"})", listing("120 (Showing: 0)", noLogs, "5 of 3 (Page Size: 50)"),
+        {{"--page", "2"},
+         R"({"total":"120","page":"5"})",
+         listing("120 (Showing: 0)", noLogs, "5 of 3 (Page Size: 50)"),
          ""},
     };
     for (const Row& row : rows) {
         std::vector<std::string> args = {"audit", "log"};
         args.insert(args.end(), row.args.begin(), row.args.end());
-        runCase({.args = args, .replies = {{"AuditListLogs", fake::Reply::ok(row.reply)}}, .out = row.out,
+        runCase({.args = args,
+                 .replies = {{"AuditListLogs", fake::Reply::ok(row.reply)}},
+                 .out = row.out,
                  .err = row.err});
     }
 }
 
 TEST_F(AuditLogTest, RequestFromFlags) {
-    runCase({.args = {"audit", "log", "--page", "2", "--page-size", "10", "--username", "alice", "--device", "pc-1",
-                      "--virtual-ip", "10.8.0.5", "--user-type", "networkAdmin, regularUser", "--event-type", "",
-                      "--risk-level", "all,high,,low", "-t", "selfDefine", "-s", "1761197787000", "-e",
-                      "1761897787000"},
+    runCase({.args = {"audit",        "log",
+                      "--page",       "2",
+                      "--page-size",  "10",
+                      "--username",   "alice",
+                      "--device",     "pc-1",
+                      "--virtual-ip", "10.8.0.5",
+                      "--user-type",  "networkAdmin, regularUser",
+                      "--event-type", "",
+                      "--risk-level", "all,high,,low",
+                      "-t",           "selfDefine",
+                      "-s",           "1761197787000",
+                      "-e",           "1761897787000"},
              .replies = {{"AuditListLogs", fake::Reply::ok()}},
-             .out = listing("0 (Showing: 0)", "No logs available under current filter.\n", "2 of 0 (Page Size: 10)"),
+             .out = listing("0 (Showing: 0)", "No logs available under current filter.\n",
+                            "2 of 0 (Page Size: 10)"),
              // Pieces keep their spaces; empty ones are dropped.
-             .calls = {{authCall("AuditListLogs", R"({"page":"2","page_size":"10","username":"alice","device":"pc-1",
+             .calls = {{authCall("AuditListLogs",
+                                 R"({"page":"2","page_size":"10","username":"alice","device":"pc-1",
                  "virtual_ip":"10.8.0.5","user_types":["networkAdmin"," regularUser"],"event_types":[],
                  "risk_levels":["all","high","low"],
                  "time_range":{"type":"selfDefine","range":["1761197787000","1761897787000"]}})")}}});
@@ -187,9 +218,11 @@ TEST_F(AuditLogTest, LocalChecksComeBeforeTheTokenFile) {
     const Row rows[] = {
         {{"log", "--page", "0", "-t", "nope"}, "", "page number must be >= 1, got 0"},
         {{"log", "--page-size", "0"}, "", "page size must be >= 1, got 0"},
-        {{"log", "-t", "selfDefine", "-s", "1761197787000"}, "",
+        {{"log", "-t", "selfDefine", "-s", "1761197787000"},
+         "",
          "time span is self-define. Must set start & end time (13-digit millisecond timestamp)"},
-        {{"export-log", "--user-type", "RegularUser"}, "",
+        {{"export-log", "--user-type", "RegularUser"},
+         "",
          "invalid user type 'RegularUser'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
          "'regularUser'"},
         // The notice is printed before the filter words are checked.
@@ -197,15 +230,21 @@ TEST_F(AuditLogTest, LocalChecksComeBeforeTheTokenFile) {
          "You've set a start time and end time, but did NOT set a timespan\n"
          "\t\t\t\tPlease set timespan to 'selfDefine' or the start/end time will be ignored.\n",
          "invalid risk level 'medium'. Must be one of:'high', 'mid', 'low', 'normal'"},
-        {{"export-log", "--event-type", "all,login"}, "",
-         "invalid event type 'login'. Must be one of:'authentication', 'networkManagement', 'userManagement', "
+        {{"export-log", "--event-type", "all,login"},
+         "",
+         "invalid event type 'login'. Must be one of:'authentication', 'networkManagement', "
+         "'userManagement', "
          "'serviceManagement', 'configManagement', 'serviceAccess'"},
         {{"log"}, "", "please login to your admin account first"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> args = {"audit"};
         args.insert(args.end(), row.args.begin(), row.args.end());
-        runCase({.args = args, .tokens = std::nullopt, .out = row.out, .err = row.err, .calls = std::vector<Call>{}});
+        runCase({.args = args,
+                 .tokens = std::nullopt,
+                 .out = row.out,
+                 .err = row.err,
+                 .calls = std::vector<Call>{}});
     }
 }
 
@@ -214,9 +253,10 @@ TEST_F(AuditLogTest, CallFailures) {
              .replies = {{"AuditListLogs", fake::Reply::error(grpc::StatusCode::INTERNAL,
                                                               R"(desc = {"errorReason":"database busy"})")}},
              .err = "failed to get audit log details: database busy"});
-    runCase({.args = {"audit", "export-log"},
-             .replies = {{"AuditExportLogs", fake::Reply::error(grpc::StatusCode::INTERNAL, "export failed")}},
-             .err = "failed to get audit log details: export failed"});
+    runCase(
+        {.args = {"audit", "export-log"},
+         .replies = {{"AuditExportLogs", fake::Reply::error(grpc::StatusCode::INTERNAL, "export failed")}},
+         .err = "failed to get audit log details: export failed"});
     EXPECT_FALSE(fs::exists(workDir() / "audit_log.txt"));
 }
 
@@ -261,13 +301,16 @@ TEST_F(AuditLogTest, TemplateFiltersMergeWithFlags) {
         std::string logRequest = row.request;
         logRequest.insert(1, R"("page":"1","page_size":"50",)");
         runCase({.args = args,
-                 .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)}, {"AuditListLogs", fake::Reply::ok()}},
-                 .out = listing("0 (Showing: 0)", "No logs available under current filter.\n", "1 of 0 (Page Size: 50)"),
+                 .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)},
+                             {"AuditListLogs", fake::Reply::ok()}},
+                 .out = listing("0 (Showing: 0)", "No logs available under current filter.\n",
+                                "1 of 0 (Page Size: 50)"),
                  .calls = {{authCall("AuditListTemplates"), authCall("AuditListLogs", logRequest)}}});
 
         args[1] = "export-log";
         runCase({.args = args,
-                 .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)}, {"AuditExportLogs", fake::Reply::ok()}},
+                 .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)},
+                             {"AuditExportLogs", fake::Reply::ok()}},
                  .out = "Successfully exported log to file: " + exportPath() + "\n",
                  .calls = {{authCall("AuditListTemplates"), authCall("AuditExportLogs", row.request)}}});
     }
@@ -334,10 +377,12 @@ TEST_F(AuditLogTest, AllPagesWithoutAPageLine) {
 
 TEST_F(AuditLogTest, TemplateNoticeAndExplicitTimes) {
     runCase({.args = {"audit", "log", "-i", "T1", "-s", "1761000000000", "-e", "1761100000000"},
-             .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)}, {"AuditListLogs", fake::Reply::ok()}},
+             .replies = {{"AuditListTemplates", fake::Reply::ok(kTemplates)},
+                         {"AuditListLogs", fake::Reply::ok()}},
              .out = "You've set a start time and end time, but did NOT set a timespan\n"
                     "\t\t\t\tPlease set timespan to 'selfDefine' or the start/end time will be ignored.\n" +
-                    listing("0 (Showing: 0)", "No logs available under current filter.\n", "1 of 0 (Page Size: 50)"),
+                    listing("0 (Showing: 0)", "No logs available under current filter.\n",
+                            "1 of 0 (Page Size: 50)"),
              .calls = {{authCall("AuditListTemplates"),
                         authCall("AuditListLogs", R"({"page":"1","page_size":"50","username":"tu",
                             "user_types":["networkAdmin"],"event_types":["authentication","userManagement"],
@@ -368,11 +413,15 @@ TEST_F(AuditLogTest, TemplateFailures) {
 
 TEST_F(AuditLogTest, ExportWritesTheFileAndOverwritesIt) {
     // "bGluZSAxCmxpbmUgMgo=" is "line 1\nline 2\n"; "AP8K" is the bytes 00 FF 0A.
-    runCase({.args = {"audit", "export-log", "--username", "alice"},
-             .replies = {{"AuditExportLogs", fake::Reply::ok(
-                              R"({"content":"bGluZSAxCmxpbmUgMgo=","mime_type":"text/csv","file_path":"/srv/x.csv"})")}},
-             .out = "Successfully exported log to file: " + exportPath() + "\n",
-             .calls = {{authCall("AuditExportLogs", R"({"username":"alice","user_types":["all"],"event_types":["all"],
+    runCase(
+        {.args = {"audit", "export-log", "--username", "alice"},
+         .replies =
+             {{"AuditExportLogs",
+               fake::Reply::ok(
+                   R"({"content":"bGluZSAxCmxpbmUgMgo=","mime_type":"text/csv","file_path":"/srv/x.csv"})")}},
+         .out = "Successfully exported log to file: " + exportPath() + "\n",
+         .calls = {
+             {authCall("AuditExportLogs", R"({"username":"alice","user_types":["all"],"event_types":["all"],
                  "risk_levels":["all"],"time_range":{"type":"threeDay"}})")}}});
     EXPECT_EQ(exported(), "line 1\nline 2\n");
     struct stat st {};
@@ -436,7 +485,8 @@ TEST_F(AuditLogTest, ExportReplacesWhatIsAtTheName) {
 // -o names the file (relative to the working directory) and is written like
 // the default one; -o - puts the export alone on standard output.
 TEST_F(AuditLogTest, ExportOutput) {
-    const fake::Reply export1 = fake::Reply::ok(R"({"content":"bGluZSAxCmxpbmUgMgo="})");  // "line 1\nline 2\n"
+    const fake::Reply export1 =
+        fake::Reply::ok(R"({"content":"bGluZSAxCmxpbmUgMgo="})");  // "line 1\nline 2\n"
     const std::string canonicalWork = fs::canonical(workDir()).string();
     fs::create_directory(workDir() / "out");
     const auto read = [](const fs::path& path) {

@@ -10,7 +10,9 @@ class AuditStatisticsTest : public CliTest {};
 const std::string kThreeDay = R"({"type":"threeDay"})";
 
 // text followed by spaces up to width characters (ASCII only).
-std::string cell(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string cell(const std::string& text, size_t width) {
+    return text + std::string(width - text.size(), ' ');
+}
 
 // The event-distribution table's header, and its line of six shares: the
 // line ends in a tab, so its sixth share is padded too.
@@ -34,7 +36,8 @@ std::string userShares(const std::vector<std::string>& v) {
 
 TEST_F(AuditStatisticsTest, EventNum) {
     runCase({.args = {"audit", "event-num"},
-             .replies = {{"AuditGetEventCount", fake::Reply::ok(R"({"event_num":"1234","alarm_event_num":"56"})")}},
+             .replies = {{"AuditGetEventCount",
+                          fake::Reply::ok(R"({"event_num":"1234","alarm_event_num":"56"})")}},
              .out = "event num = 1234, alarm event num = 56 \n",
              .calls = {{authCall("AuditGetEventCount", kThreeDay)}}});
     runCase({.args = {"audit", "event-num", "-t", "oneMonth"},
@@ -53,27 +56,31 @@ TEST_F(AuditStatisticsTest, EveryCommandSendsThePeriodAndWrapsItsFailure) {
         {"event-num", "AuditGetEventCount", "failed to get audit event num"},
         {"event-trend", "AuditGetEventTrend", "failed to get audit event trend"},
         {"event-distribution", "AuditGetEventDistribution", "failed to get audit event distribution"},
-        {"risk-level-distribution", "AuditGetRiskLevelDistribution", "failed to get audit risk level distribution"},
+        {"risk-level-distribution", "AuditGetRiskLevelDistribution",
+         "failed to get audit risk level distribution"},
         {"user-distribution", "AuditGetUserDistribution", "failed to get audit user distribution"},
         {"top-user", "AuditGetTopUsers", "failed to get audit top users"},
         {"time-trend", "AuditGetReportTimeTrend", "failed to get audit time trend"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
-        runCase({.args = {"audit", row.command, "-t", "selfDefine", "-s", "1761197787000", "-e", "1761897787000"},
-                 .replies = {{row.method, fake::Reply::error(grpc::StatusCode::INTERNAL,
-                                                             R"(desc = {"errorMsg":"statistics unavailable"})")}},
-                 .err = std::string(row.failure) + ": statistics unavailable",
-                 .calls = {{authCall(row.method,
-                                     R"({"type":"selfDefine","range":["1761197787000","1761897787000"]})")}}});
+        runCase(
+            {.args = {"audit", row.command, "-t", "selfDefine", "-s", "1761197787000", "-e", "1761897787000"},
+             .replies = {{row.method, fake::Reply::error(grpc::StatusCode::INTERNAL,
+                                                         R"(desc = {"errorMsg":"statistics unavailable"})")}},
+             .err = std::string(row.failure) + ": statistics unavailable",
+             .calls = {{authCall(row.method,
+                                 R"({"type":"selfDefine","range":["1761197787000","1761897787000"]})")}}});
         runCase({.args = {"audit", row.command, "-t", "lastWeek"},
-                 .err = "invalid time span 'lastWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'",
+                 .err = "invalid time span 'lastWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', "
+                        "'selfDefine'",
                  .calls = std::vector<Call>{}});
     }
 }
 
 TEST_F(AuditStatisticsTest, TrendTables) {
-    const std::string reply = R"({"all":[{"timestamp":"2025-10-21","value":"5"},{"timestamp":"2025-10-22","value":"12"}]})";
+    const std::string reply =
+        R"({"all":[{"timestamp":"2025-10-21","value":"5"},{"timestamp":"2025-10-22","value":"12"}]})";
     const std::string allTable = cell("DATE", 20) + "VALUE\n" + cell("----", 20) + "-----\n" +
                                  cell("2025-10-21", 20) + "5\n" + cell("2025-10-22", 20) + "12\n";
     const std::string emptyTable = cell("DATE", 20) + "VALUE\n" + cell("----", 20) + "-----\n";
@@ -90,9 +97,9 @@ TEST_F(AuditStatisticsTest, TrendTables) {
     runCase({.args = {"audit", "event-trend"},
              .replies = {{"AuditGetEventTrend", fake::Reply::ok(R"({"alarm":[
                  {"timestamp":"2025-10-21T00:00:00+08:00","value":"3"},{"timestamp":"10-22","value":"0"}]})")}},
-             .out = "\nAll event trends: \n\n" + emptyTable + "\nAlarm event trends: \n\n" + cell("DATE", 29) +
-                    "VALUE\n" + cell("----", 29) + "-----\n" + cell("2025-10-21T00:00:00+08:00", 29) + "3\n" +
-                    cell("10-22", 29) + "0\n"});
+             .out = "\nAll event trends: \n\n" + emptyTable + "\nAlarm event trends: \n\n" +
+                    cell("DATE", 29) + "VALUE\n" + cell("----", 29) + "-----\n" +
+                    cell("2025-10-21T00:00:00+08:00", 29) + "3\n" + cell("10-22", 29) + "0\n"});
 }
 
 TEST_F(AuditStatisticsTest, EventDistributionPrintsSharesAsReceived) {
@@ -100,7 +107,8 @@ TEST_F(AuditStatisticsTest, EventDistributionPrintsSharesAsReceived) {
         "service_management":0.5,"config_management":0.5,"service_access":0.5})";
     const auto fifties = eventShares({"50.00%", "50.00%", "50.00%", "50.00%", "50.00%", "50.00%"});
     runCase({.args = {"audit", "event-distribution"},
-             .replies = {{"AuditGetEventDistribution", fake::Reply::ok(R"({"all":)" + half + R"(,"alarm":)" + half + "}")}},
+             .replies = {{"AuditGetEventDistribution",
+                          fake::Reply::ok(R"({"all":)" + half + R"(,"alarm":)" + half + "}")}},
              .out = "\nAll Events Percentages: \n\n" + kEventHeader + fifties +
                     "\nAlarm Events Percentages: \n\n" + kEventHeader + fifties,
              .calls = {{authCall("AuditGetEventDistribution", kThreeDay)}}});
@@ -122,14 +130,16 @@ TEST_F(AuditStatisticsTest, RiskLevelDistribution) {
     const Row rows[] = {
         {R"({"high":0.33333334,"medium":0.33333334,"low":0.33333334})",
          "HIGH: 33.34%    MEDIUM: 33.33%    LOW: 33.33%    NORMAL: 0.00%"},
-        {R"({"high":0.6666667,"medium":0.33333334})", "HIGH: 66.67%    MEDIUM: 33.33%    LOW: 0.00%    NORMAL: 0.00%"},
+        {R"({"high":0.6666667,"medium":0.33333334})",
+         "HIGH: 66.67%    MEDIUM: 33.33%    LOW: 0.00%    NORMAL: 0.00%"},
         {R"({"high":0.1,"medium":0.2,"low":0.3,"normal":0.4})",
          "HIGH: 10.00%    MEDIUM: 20.00%    LOW: 30.00%    NORMAL: 40.00%"},
         {R"({"high":0.25,"medium":0.25,"low":0.25,"normal":0.25})",
          "HIGH: 25.00%    MEDIUM: 25.00%    LOW: 25.00%    NORMAL: 25.00%"},
         // Nothing to adjust towards: no level is invented, none goes negative.
         {"{}", "HIGH: 0.00%    MEDIUM: 0.00%    LOW: 0.00%    NORMAL: 0.00%"},
-        {R"({"high":0.5,"medium":0.5,"low":0.1})", "HIGH: 50.00%    MEDIUM: 50.00%    LOW: 10.00%    NORMAL: 0.00%"},
+        {R"({"high":0.5,"medium":0.5,"low":0.1})",
+         "HIGH: 50.00%    MEDIUM: 50.00%    LOW: 10.00%    NORMAL: 0.00%"},
     };
     for (const Row& row : rows) {
         runCase({.args = {"audit", "risk-level-distribution"},
@@ -150,7 +160,8 @@ TEST_F(AuditStatisticsTest, UserDistributionIsNormalisedBySum) {
                     "\nAlarm Event User Distribution Percentages: \n\n" + kUserHeader + zeros,
              .calls = {{authCall("AuditGetUserDistribution", kThreeDay)}}});
     runCase({.args = {"audit", "user-distribution"},
-             .replies = {{"AuditGetUserDistribution", fake::Reply::ok(R"({"alarm":{"short_term_user":0.1,"system":0.3}})")}},
+             .replies = {{"AuditGetUserDistribution",
+                          fake::Reply::ok(R"({"alarm":{"short_term_user":0.1,"system":0.3}})")}},
              .out = "\nAll Event User Distribution Percentages: \n\n" + kUserHeader + zeros +
                     "\nAlarm Event User Distribution Percentages: \n\n" + kUserHeader +
                     userShares({"0.00%", "0.00%", "0.00%", "25.00%", "75.00%", "100.00%"})});
@@ -178,7 +189,8 @@ TEST_F(AuditStatisticsTest, TopUsersLargestFirstAndAllOfThem) {
     std::string alarms, rows;
     for (int i = 12; i >= 1; --i) {
         const std::string n = std::to_string(i);
-        alarms += std::string(alarms.empty() ? "" : ",") + R"({"audit_name":"u)" + n + R"(","value":")" + n + R"("})";
+        alarms += std::string(alarms.empty() ? "" : ",") + R"({"audit_name":"u)" + n + R"(","value":")" + n +
+                  R"("})";
         rows += cell("u" + n, 10) + n + "\n";
     }
     runCase({.args = {"audit", "top-user"},
@@ -230,16 +242,17 @@ TEST_F(AuditStatisticsTest, TrendChartsDrawBarsAndASparkline) {
     runCase({.args = {"audit", "event-trend", "--chart"},
              .replies = {{"AuditGetEventTrend", fake::Reply::ok(R"({"all":[{"timestamp":"10-21","value":"2"},
                  {"timestamp":"10-22","value":"8"},{"timestamp":"10-23","value":"0"}]})")}},
-             .out = "\nAll event trends: \n\n" + header +
-                    cell("10-21", 20) + cell("2", 20) + blocks(10) + "\n" +
-                    cell("10-22", 20) + cell("8", 20) + blocks(40) + "\n" +
-                    cell("10-23", 20) + "0\n"
+             .out = "\nAll event trends: \n\n" + header + cell("10-21", 20) + cell("2", 20) + blocks(10) +
+                    "\n" + cell("10-22", 20) + cell("8", 20) + blocks(40) + "\n" + cell("10-23", 20) +
+                    "0\n"
                     "\n▃█▁  max 8 at 10-22\n"
-                    "\nAlarm event trends: \n\n" + header,
+                    "\nAlarm event trends: \n\n" +
+                    header,
              .calls = {{authCall("AuditGetEventTrend", kThreeDay)}}});
     // An all-zero series draws no bar and a flat line.
     runCase({.args = {"audit", "time-trend", "--chart"},
-             .replies = {{"AuditGetReportTimeTrend", fake::Reply::ok(R"({"alarm":[{"timestamp":"01:00","value":"0"},
+             .replies = {{"AuditGetReportTimeTrend",
+                          fake::Reply::ok(R"({"alarm":[{"timestamp":"01:00","value":"0"},
                  {"timestamp":"02:00","value":"0"}]})")}},
              .out = "\nAll time trends: \n\n" + header + "\nAlarm time trends: \n\n" + header +
                     cell("01:00", 20) + "0\n" + cell("02:00", 20) + "0\n" + "\n▁▁  max 0\n"});
@@ -255,8 +268,12 @@ TEST_F(AuditStatisticsTest, TopUserChartFitsTheWidth) {
              .out = "\nTop 10 Users by Alerts: \n\n"
                     "USERNAME  EVENT NUM\n"
                     "--------  ----------\n"
-                    "alice     30  " + blocks(26) + "\n"
-                    "bob       15  " + blocks(13) + "\n"
+                    "alice     30  " +
+                    blocks(26) +
+                    "\n"
+                    "bob       15  " +
+                    blocks(13) +
+                    "\n"
                     "carol     1   ▉\n"});
 }
 
@@ -265,8 +282,9 @@ TEST_F(AuditStatisticsTest, DistributionChartsAddABarPerShare) {
     // Label and share take 28 columns of 80; the alarm shares are all zero.
     const std::string bars = "\n" + cell("AUTHENTICATION", 20) + cell("50.00%", 8) + blocks(52) + "\n" +
                              cell("NETWORK MANAGEMENT", 20) + cell("25.00%", 8) + blocks(26) + "\n" +
-                             cell("USER MANAGEMENT", 20) + "0.00%\n" + cell("SERVER MANAGEMENT", 20) + "0.00%\n" +
-                             cell("CONFIG MANAGEMENT", 20) + "0.00%\n" + cell("SERVER ACCESS", 20) + "0.00%\n";
+                             cell("USER MANAGEMENT", 20) + "0.00%\n" + cell("SERVER MANAGEMENT", 20) +
+                             "0.00%\n" + cell("CONFIG MANAGEMENT", 20) + "0.00%\n" +
+                             cell("SERVER ACCESS", 20) + "0.00%\n";
     runCase({.args = {"audit", "event-distribution", "--chart"},
              .replies = {{"AuditGetEventDistribution",
                           fake::Reply::ok(R"({"all":{"authentication":0.5,"network_management":0.25}})")}},
@@ -335,7 +353,9 @@ TEST_F(AuditStatisticsTest, ChartIsRefusedWithJsonAndAbsentFromEventNum) {
     runCase({.args = {"audit", "user-distribution", "--chart", "--json"},
              .err = "--chart and --json cannot be used together",
              .calls = std::vector<Call>{}});
-    runCase({.args = {"audit", "event-num", "--chart"}, .err = "unknown flag: --chart", .calls = std::vector<Call>{}});
+    runCase({.args = {"audit", "event-num", "--chart"},
+             .err = "unknown flag: --chart",
+             .calls = std::vector<Call>{}});
 }
 
 }  // namespace

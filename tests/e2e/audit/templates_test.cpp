@@ -14,7 +14,9 @@ protected:
 };
 
 // text followed by spaces up to width columns (ASCII text only).
-std::string cell(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string cell(const std::string& text, size_t width) {
+    return text + std::string(width - text.size(), ' ');
+}
 
 std::string line(const std::vector<std::string>& cells) {
     std::string out;
@@ -46,11 +48,13 @@ TEST_F(AuditTemplatesTest, TableAlignsByDisplayWidth) {
                  {"audit_id":"10005","audit_name":"absent"}]})")}},
              // Four Han characters are 8 columns wide, five are 10; the last
              // column is padded like the others.
-             .out = kNotice + row({"ID", "TEMPLATE NAME", "USER", "USER TYPES", "EVENT TYPES", "RISK LEVELS", "TIME RANGE"}) +
+             .out = kNotice +
+                    row({"ID", "TEMPLATE NAME", "USER", "USER TYPES", "EVENT TYPES", "RISK LEVELS",
+                         "TIME RANGE"}) +
                     line(rule) +
-                    line({"1761618273989792611", "运维审计     ", "管理员甲乙", cell("networkAdmin,regularUser", 24),
-                          cell("authentication", 14), cell("high,mid", 11),
-                          "2025-10-23 13:36:27 ~ 2025-10-31 16:03:07"}) +
+                    line({"1761618273989792611", "运维审计     ", "管理员甲乙",
+                          cell("networkAdmin,regularUser", 24), cell("authentication", 14),
+                          cell("high,mid", 11), "2025-10-23 13:36:27 ~ 2025-10-31 16:03:07"}) +
                     row({"10001", "default", "", "", "", "", "oneWeek"}) +
                     row({"10002", "one", "", "", "", "", "selfDefine"}) +
                     row({"10003", "three", "", "", "", "", "selfDefine"}) +
@@ -72,7 +76,8 @@ TEST_F(AuditTemplatesTest, EmptyTableAndFailure) {
 TEST_F(AuditTemplatesTest, Create) {
     runCase({.args = {"audit", "create-template", "--name", "运维-1", "--username", "alice", "--user-type",
                       "networkAdmin,,regularUser", "--risk-level", "high"},
-             .replies = {{"AuditCheckTemplateName", fake::Reply::ok()}, {"AuditCreateTemplate", fake::Reply::ok()}},
+             .replies = {{"AuditCheckTemplateName", fake::Reply::ok()},
+                         {"AuditCreateTemplate", fake::Reply::ok()}},
              .out = "Successfully created new template named '运维-1'\n",
              .calls = {{authCall("AuditCheckTemplateName", R"({"name":"运维-1"})"),
                         authCall("AuditCreateTemplate", R"({"audit_name":"运维-1","username":"alice",
@@ -80,10 +85,12 @@ TEST_F(AuditTemplatesTest, Create) {
                             "time_range":{"type":"threeDay"}})")}}});
     runCase({.args = {"audit", "create-template", "-n", "ab", "-t", "selfDefine", "-s", "1761197787000", "-e",
                       "1761897787000", "--event-type", ""},
-             .replies = {{"AuditCheckTemplateName", fake::Reply::ok()}, {"AuditCreateTemplate", fake::Reply::ok()}},
+             .replies = {{"AuditCheckTemplateName", fake::Reply::ok()},
+                         {"AuditCreateTemplate", fake::Reply::ok()}},
              .out = "Successfully created new template named 'ab'\n",
-             .calls = {{authCall("AuditCheckTemplateName", R"({"name":"ab"})"),
-                        authCall("AuditCreateTemplate", R"({"audit_name":"ab","user_types":["all"],"event_types":[],
+             .calls = {
+                 {authCall("AuditCheckTemplateName", R"({"name":"ab"})"),
+                  authCall("AuditCreateTemplate", R"({"audit_name":"ab","user_types":["all"],"event_types":[],
                             "risk_levels":["all"],
                             "time_range":{"type":"selfDefine","range":["1761197787000","1761897787000"]}})")}}});
 }
@@ -101,16 +108,27 @@ TEST_F(AuditTemplatesTest, CreateFailures) {
         {{}, {}, "template name cannot be empty", {}},
         {{"--name", ""}, {}, "template name cannot be empty", {}},
         {{"--name", "a"}, {}, "template name must be 2-16 characters, got 1 characters", {}},
-        {{"--name", "a b"}, {}, "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are allowed", {}},
-        {{"--name", "ab", "-s", "1761197787000", "-e", "1761897787000"}, {},
-         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please add: -t selfDefine", {}},
-        {{"--name", "ab", "--user-type", "RegularUser"}, {},
-         "invalid user type 'RegularUser'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', 'regularUser'", {}},
-        // Repeated list flags are refused before anything else, event-type first.
-        {{"--name", "a", "--user-type", "networkAdmin", "--event-type", "authentication", "--user-type", "regularUser",
-          "--event-type", "serviceAccess"},
+        {{"--name", "a b"},
          {},
-         "parameter --event-type can only be specified once. To specify multiple values, use comma separation, e.g., "
+         "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are "
+         "allowed",
+         {}},
+        {{"--name", "ab", "-s", "1761197787000", "-e", "1761897787000"},
+         {},
+         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please "
+         "add: -t selfDefine",
+         {}},
+        {{"--name", "ab", "--user-type", "RegularUser"},
+         {},
+         "invalid user type 'RegularUser'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
+         "'regularUser'",
+         {}},
+        // Repeated list flags are refused before anything else, event-type first.
+        {{"--name", "a", "--user-type", "networkAdmin", "--event-type", "authentication", "--user-type",
+          "regularUser", "--event-type", "serviceAccess"},
+         {},
+         "parameter --event-type can only be specified once. To specify multiple values, use comma "
+         "separation, e.g., "
          "--event-type value1,value2,value3",
          {}},
         {{"--name", "ab"},
@@ -160,7 +178,8 @@ TEST_F(AuditTemplatesTest, UpdateKeepsWhatIsNotGiven) {
          {},
          R"({"audit_id":"T1","audit_name":"ops","audit_type":"selfDefine","username":"tu",)" + kT1Lists +
              R"(,"time_range":{"type":"oneWeek",)" + kT1Range + "}}"},
-        {{"--id", "T1", "-t", "selfDefine", "-s", "1761000000000", "-e", "1761100000000", "--risk-level", "low"},
+        {{"--id", "T1", "-t", "selfDefine", "-s", "1761000000000", "-e", "1761100000000", "--risk-level",
+          "low"},
          {},
          R"({"audit_id":"T1","audit_name":"ops","audit_type":"selfDefine","username":"tu",
              "user_types":["networkAdmin","regularUser"],"event_types":["authentication"],"risk_levels":["low"],
@@ -212,35 +231,46 @@ TEST_F(AuditTemplatesTest, UpdateFailures) {
         {{"--id", "t1"}, {}, "template with ID 't1' not found", listed},
         {{"--id", "T9", "--username", "x"}, {}, "template with ID 'T9' not found", listed},
         {{}, {}, "required flag(s) \"id\" not set", {}},
-        {{"--id", "T1", "-t", "selfDefine"}, {},
-         "time span is self-define. Must set start & end time (13-digit millisecond timestamp)", {}},
-        {{"--id", "T1", "-s", "1761197787000"}, {}, "--start-time (-s) and --end-time (-e) must be specified together",
+        {{"--id", "T1", "-t", "selfDefine"},
+         {},
+         "time span is self-define. Must set start & end time (13-digit millisecond timestamp)",
          {}},
-        {{"--id", "T1", "-s", "1761197787000", "-e", "1761897787000"}, {},
-         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please add: -t selfDefine",
+        {{"--id", "T1", "-s", "1761197787000"},
+         {},
+         "--start-time (-s) and --end-time (-e) must be specified together",
+         {}},
+        {{"--id", "T1", "-s", "1761197787000", "-e", "1761897787000"},
+         {},
+         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please "
+         "add: -t selfDefine",
          {}},
         {{"--id", "T1", "--name", "x"}, {}, "template name must be 2-16 characters, got 1 characters", {}},
-        {{"--id", "T1", "--risk-level", "high", "--risk-level", "low"}, {},
-         "parameter --risk-level can only be specified once. To specify multiple values, use comma separation, e.g., "
+        {{"--id", "T1", "--risk-level", "high", "--risk-level", "low"},
+         {},
+         "parameter --risk-level can only be specified once. To specify multiple values, use comma "
+         "separation, e.g., "
          "--risk-level value1,value2,value3",
          {}},
         {{"--id", "T1", "--name", "taken"},
          {{"AuditCheckTemplateName", fake::Reply::error(grpc::StatusCode::INTERNAL, "lookup failed")}},
          "cannot update template because name is duplicate: lookup failed",
-         {authCall("AuditListTemplates"), authCall("AuditCheckTemplateName", R"({"id":"T1","name":"taken"})")}},
+         {authCall("AuditListTemplates"),
+          authCall("AuditCheckTemplateName", R"({"id":"T1","name":"taken"})")}},
         {{"--id", "T1", "--username", "x"},
          {{"AuditUpdateTemplate", fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED,
                                                      R"(desc = {"errorMsg":"system template"})")}},
          "template update failed: system template",
          {authCall("AuditListTemplates"),
           authCall("AuditUpdateTemplate", R"({"audit_id":"T1","audit_name":"ops","audit_type":"selfDefine",
-              "username":"x",)" + kT1Lists + R"(,"time_range":{"type":"selfDefine",)" + kT1Range + "}}")}},
+              "username":"x",)" + kT1Lists + R"(,"time_range":{"type":"selfDefine",)" +
+                                              kT1Range + "}}")}},
     };
     for (const Row& row : rows) {
         std::vector<std::string> args = {"audit", "update-template"};
         args.insert(args.end(), row.args.begin(), row.args.end());
         auto replies = row.replies;
-        replies.insert(replies.begin(), std::pair<std::string, fake::Reply>("AuditListTemplates", fake::Reply::ok(kTemplates)));
+        replies.insert(replies.begin(), std::pair<std::string, fake::Reply>("AuditListTemplates",
+                                                                            fake::Reply::ok(kTemplates)));
         runCase({.args = args, .replies = replies, .err = row.err, .calls = row.calls});
     }
     runCase({.args = {"audit", "update-template", "--id", "T1", "--username", "x"},
@@ -254,12 +284,14 @@ TEST_F(AuditTemplatesTest, Delete) {
              .replies = {{"AuditDeleteTemplate", fake::Reply::ok()}},
              .out = "Successfully deleted template id 10001\n",
              .calls = {{authCall("AuditDeleteTemplate", R"({"id":"10001"})")}}});
-    runCase({.args = {"audit", "delete-template", "-i", "10002"},
-             .replies = {{"AuditDeleteTemplate", fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED,
-                                                                    R"(desc = {"errorMsg":"system template"})")}},
-             .err = "failed to delete template: system template",
-             .calls = {{authCall("AuditDeleteTemplate", R"({"id":"10002"})")}}});
-    runCase({.args = {"audit", "delete-template"}, .err = "required flag(s) \"id\" not set",
+    runCase(
+        {.args = {"audit", "delete-template", "-i", "10002"},
+         .replies = {{"AuditDeleteTemplate", fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED,
+                                                                R"(desc = {"errorMsg":"system template"})")}},
+         .err = "failed to delete template: system template",
+         .calls = {{authCall("AuditDeleteTemplate", R"({"id":"10002"})")}}});
+    runCase({.args = {"audit", "delete-template"},
+             .err = "required flag(s) \"id\" not set",
              .calls = std::vector<Call>{}});
 }
 

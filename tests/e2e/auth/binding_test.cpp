@@ -9,7 +9,8 @@ namespace {
 class AuthBindingTest : public CliTest {};
 
 fake::Reply failure(const std::string& reason) {
-    return fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION, R"(desc = {"errorMsg":")" + reason + R"("})");
+    return fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION,
+                              R"(desc = {"errorMsg":")" + reason + R"("})");
 }
 
 const std::string kRule = [] {
@@ -61,39 +62,42 @@ TEST_F(AuthBindingTest, BindEmailSendsACodeUnlessOneIsGiven) {
                     "Successfully bind email b@example.com to user bob\n",
              .calls = {{authCall("AuthSendCodeToEmail", R"({"email":"b@example.com","checkOccupied":true})"),
                         authCall("AuthBindEmail", bind)}}});
-    runCase({.args = {"auth", "bind-email", "--username", "bob", "--email", "b@example.com", "--code", "8642"},
-             .replies = {{"AuthBindEmail", fake::Reply::ok()}},
-             .out = "\nBinding email address...\nSuccessfully bind email b@example.com to user bob\n",
-             .calls = {{authCall("AuthBindEmail", bind)}}});
+    runCase(
+        {.args = {"auth", "bind-email", "--username", "bob", "--email", "b@example.com", "--code", "8642"},
+         .replies = {{"AuthBindEmail", fake::Reply::ok()}},
+         .out = "\nBinding email address...\nSuccessfully bind email b@example.com to user bob\n",
+         .calls = {{authCall("AuthBindEmail", bind)}}});
 }
 
 TEST_F(AuthBindingTest, BindPhoneChecksTheNumberIsFreeWhenSending) {
-    runCase({.args = {"auth", "bind-phone", "-u", "bob", "--country-code", "86", "--phone-number", "13888888888"},
-             .stdinText = "1357\n",
-             .replies = {{"AuthSendCodeToPhone", fake::Reply::ok(R"({"code":"1357"})")},
-                         {"AuthBindPhone", fake::Reply::ok()}},
-             .out = "Sending verification code to phone: 86 13888888888\n"
-                    "Successfully sent verification code to phone: 86 13888888888\n"
-                    "Verification code: 1357\n"
-                    "\nPlease enter the verification code from your phone: "
-                    "\nBinding phone number...\n"
-                    "Successfully bind phone 86 13888888888 to user bob\n",
-             .calls = {{authCall("AuthSendCodeToPhone",
-                                 R"({"country_code":"86","number":"13888888888","checkOccupied":true})"),
-                        authCall("AuthBindPhone", R"({"username":"bob","code":"1357",
-                                   "phone":{"country_code":"86","number":"13888888888","checkOccupied":false}})")}}});
     runCase(
-        {.args = {"auth", "bind-phone", "-u", "bob", "--country-code", "+1", "--phone-number", "555", "-c", "1"},
-         .replies = {{"AuthBindPhone", fake::Reply::ok()}},
-         .out = "\nBinding phone number...\nSuccessfully bind phone +1 555 to user bob\n",
-         .calls = {{authCall("AuthBindPhone",
-                             R"({"username":"bob","code":"1","phone":{"country_code":"+1","number":"555"}})")}}});
+        {.args = {"auth", "bind-phone", "-u", "bob", "--country-code", "86", "--phone-number", "13888888888"},
+         .stdinText = "1357\n",
+         .replies = {{"AuthSendCodeToPhone", fake::Reply::ok(R"({"code":"1357"})")},
+                     {"AuthBindPhone", fake::Reply::ok()}},
+         .out = "Sending verification code to phone: 86 13888888888\n"
+                "Successfully sent verification code to phone: 86 13888888888\n"
+                "Verification code: 1357\n"
+                "\nPlease enter the verification code from your phone: "
+                "\nBinding phone number...\n"
+                "Successfully bind phone 86 13888888888 to user bob\n",
+         .calls = {{authCall("AuthSendCodeToPhone",
+                             R"({"country_code":"86","number":"13888888888","checkOccupied":true})"),
+                    authCall("AuthBindPhone", R"({"username":"bob","code":"1357",
+                                   "phone":{"country_code":"86","number":"13888888888","checkOccupied":false}})")}}});
+    runCase({.args = {"auth", "bind-phone", "-u", "bob", "--country-code", "+1", "--phone-number", "555",
+                      "-c", "1"},
+             .replies = {{"AuthBindPhone", fake::Reply::ok()}},
+             .out = "\nBinding phone number...\nSuccessfully bind phone +1 555 to user bob\n",
+             .calls = {{authCall(
+                 "AuthBindPhone",
+                 R"({"username":"bob","code":"1","phone":{"country_code":"+1","number":"555"}})")}}});
 }
 
 TEST_F(AuthBindingTest, BindingFailures) {
     const std::vector<std::string> email = {"auth", "bind-email", "-u", "bob", "-e", "b@example.com"};
-    const std::vector<std::string> phone = {
-        "auth", "bind-phone", "-u", "bob", "--country-code", "86", "--phone-number", "1"};
+    const std::vector<std::string> phone = {"auth", "bind-phone",     "-u", "bob", "--country-code",
+                                            "86",   "--phone-number", "1"};
     const std::string emailAsked =
         "Sending verification code to email: b@example.com\n"
         "Successfully sent verification code to email: b@example.com\n"
@@ -145,16 +149,16 @@ TEST_F(AuthBindingTest, SingleCallAccountCommands) {
         std::string command, method, request, done, failed;
     };
     const Row rows[] = {
-        {"unbind-email", "AuthUnbindEmail", R"({"username":"bob"})", "Successfully unbind email from user bob\n",
-         "auth unbind email failed: "},
-        {"unbind-phone", "AuthUnbindPhone", R"({"username":"bob"})", "Successfully unbind phone from user bob\n",
-         "auth unbind phone failed: "},
+        {"unbind-email", "AuthUnbindEmail", R"({"username":"bob"})",
+         "Successfully unbind email from user bob\n", "auth unbind email failed: "},
+        {"unbind-phone", "AuthUnbindPhone", R"({"username":"bob"})",
+         "Successfully unbind phone from user bob\n", "auth unbind phone failed: "},
         {"unbind-totp", "AuthUnbindTotp", R"({"username":"bob"})",
          "Successfully unbind TOTP authenticator from user bob\n", "auth unbind TOTP failed: "},
-        {"mfa-enable", "AuthEnableUserMfa", R"({"username":"bob"})", "Successfully enabled MFA for user bob\n",
-         "auth enable MFA failed: "},
-        {"mfa-disable", "AuthDisableUserMfa", R"({"username":"bob"})", "Successfully disabled MFA for user bob\n",
-         "auth disable MFA failed: "},
+        {"mfa-enable", "AuthEnableUserMfa", R"({"username":"bob"})",
+         "Successfully enabled MFA for user bob\n", "auth enable MFA failed: "},
+        {"mfa-disable", "AuthDisableUserMfa", R"({"username":"bob"})",
+         "Successfully disabled MFA for user bob\n", "auth disable MFA failed: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
@@ -165,7 +169,8 @@ TEST_F(AuthBindingTest, SingleCallAccountCommands) {
         runCase({.args = {"auth", row.command, "-u", "bob"},
                  .replies = {{row.method, failure("no such user")}},
                  .err = row.failed + "no such user"});
-        runCase({.args = {"auth", row.command}, .err = R"(required flag(s) "username" not set)", .calls = {{}}});
+        runCase(
+            {.args = {"auth", row.command}, .err = R"(required flag(s) "username" not set)", .calls = {{}}});
     }
 }
 
@@ -176,11 +181,13 @@ TEST_F(AuthBindingTest, TotpQrCodeDrawsAScannableSymbolOfTheUri) {
         std::string username, secret, reply, header, uri;
     };
     const Row rows[] = {
-        {"kovaadmin", "JBSWY3DPEHPK3PXP", R"({"secret":"JBSWY3DPEHPK3PXP","issuer":"Acme","auth_uri":"ignored"})",
+        {"kovaadmin", "JBSWY3DPEHPK3PXP",
+         R"({"secret":"JBSWY3DPEHPK3PXP","issuer":"Acme","auth_uri":"ignored"})",
          "TOTP QR Code generated successfully for user: kovaadmin\nIssuer: Acme\n",
          "otpauth://totp/Acme:kovaadmin?secret=JBSWY3DPEHPK3PXP&issuer=Acme"},
         // No issuer: KOVA in both places. Spaces and colons go in as they are.
-        {"ops team:bob", "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ", R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"})",
+        {"ops team:bob", "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ",
+         R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"})",
          "TOTP QR Code generated successfully for user: ops team:bob\n",
          "otpauth://totp/KOVA:ops team:bob?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&issuer=KOVA"},
     };
@@ -257,9 +264,9 @@ TEST_F(AuthBindingTest, BindTotpShowsTheSymbolThenBinds) {
         const QrOutput qr = splitAtQrBlock(r.out);
         EXPECT_EQ(qr.before, "Generating TOTP QR code for user: bob\n");
         EXPECT_EQ(drawnqr::scan(qr.drawing), uri);
-        EXPECT_EQ(
-            qr.after,
-            row.after + "\nBinding TOTP authenticator...\nSuccessfully bind TOTP authenticator to user bob\n");
+        EXPECT_EQ(qr.after,
+                  row.after +
+                      "\nBinding TOTP authenticator...\nSuccessfully bind TOTP authenticator to user bob\n");
         const auto calls = manager()->calls();
         ASSERT_EQ(calls.size(), 2u);
         std::string difference;

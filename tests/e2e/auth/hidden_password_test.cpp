@@ -295,8 +295,8 @@ TEST_F(AuthHiddenPasswordTest, StdinSecretIsAskedForWithEchoOff) {
 
     for (bool errorsToFile : {false, true}) {
         SCOPED_TRACE(errorsToFile ? "standard error to a file" : "standard error on the terminal");
-        TerminalSession session({"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"}, home(), manager.address(),
-                                errorsToFile);
+        TerminalSession session({"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"}, home(),
+                                manager.address(), errorsToFile);
         ASSERT_TRUE(session.started());
         if (!errorsToFile) ASSERT_TRUE(session.waitFor("New password: ")) << session.screen();
         EXPECT_TRUE(session.waitEchoes(false));
@@ -315,8 +315,8 @@ TEST_F(AuthHiddenPasswordTest, StdinSecretIsAskedForWithEchoOff) {
     ASSERT_EQ(calls.size(), 2u);
     for (const auto& call : calls) {
         std::string difference;
-        EXPECT_TRUE(fake::FakeManager::sameRequest("UserResetPassword", R"({"username":"bob","new_password":"N3w-pass"})",
-                                                   call.json, &difference))
+        EXPECT_TRUE(fake::FakeManager::sameRequest(
+            "UserResetPassword", R"({"username":"bob","new_password":"N3w-pass"})", call.json, &difference))
             << difference;
     }
 }
@@ -324,7 +324,8 @@ TEST_F(AuthHiddenPasswordTest, StdinSecretIsAskedForWithEchoOff) {
 TEST_F(AuthHiddenPasswordTest, StdinSecretPromptGivesTheEchoBackOnCtrlC) {
     fake::FakeManager manager;
     ASSERT_TRUE(manager.started());
-    TerminalSession session({"auth", "login", "-u", "kovaadmin", "--password-stdin"}, home(), manager.address());
+    TerminalSession session({"auth", "login", "-u", "kovaadmin", "--password-stdin"}, home(),
+                            manager.address());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitFor("Password: ")) << session.screen();
     EXPECT_FALSE(session.echoes());

@@ -32,12 +32,12 @@ Call mfaCall(const std::string& method, const std::string& code) {
 }
 
 TEST_F(AuthLoginTest, WithoutSecondFactorSavesTheReplyTokens) {
-    runCase(
-        {.args = kLogin,
-         .replies = {{"AuthLoginWithPassword", fake::Reply::ok(R"({"token":)" + std::string(kNewTokens) + "}")}},
-         .tokens = std::nullopt,
-         .out = kSuccess,
-         .calls = {{loginCall()}}});
+    runCase({.args = kLogin,
+             .replies = {{"AuthLoginWithPassword",
+                          fake::Reply::ok(R"({"token":)" + std::string(kNewTokens) + "}")}},
+             .tokens = std::nullopt,
+             .out = kSuccess,
+             .calls = {{loginCall()}}});
     EXPECT_EQ(tokenFileContent(), kNewTokens);
 }
 
@@ -62,7 +62,8 @@ TEST_F(AuthLoginTest, FailuresKeepTheEarlierSession) {
          "",
          "login succeeded but no token received"},
         {"no temporary token",
-         {{"AuthLoginWithPassword", fake::Reply::ok(R"({"enforced_mfa":true,"token":{"refresh_token":"r"}})")}},
+         {{"AuthLoginWithPassword",
+           fake::Reply::ok(R"({"enforced_mfa":true,"token":{"refresh_token":"r"}})")}},
          "1\n",
          "",
          "temporary token not available for MFA verification"},
@@ -98,8 +99,11 @@ TEST_F(AuthLoginTest, FailuresKeepTheEarlierSession) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        runCase(
-            {.args = kLogin, .stdinText = row.stdinText, .replies = row.replies, .out = row.out, .err = row.err});
+        runCase({.args = kLogin,
+                 .stdinText = row.stdinText,
+                 .replies = row.replies,
+                 .out = row.out,
+                 .err = row.err});
         EXPECT_EQ(tokenFileContent(), kSignedIn);
     }
 }
@@ -108,18 +112,18 @@ TEST_F(AuthLoginTest, SecondFactorWithoutListedMethodsUsesTotp) {
     // Either flag asks for the second factor.
     for (const char* flag : {"mfa_enabled", "enforced_mfa"}) {
         SCOPED_TRACE(flag);
-        runCase(
-            {.args = kLogin,
-             .stdinText = "  12 34  \n",
-             .replies = {{"AuthLoginWithPassword",
-                          fake::Reply::ok(R"({")" + std::string(flag) +
-                                          R"(":true,"token":{"access_token":"tmp-1","refresh_token":"tmp-r"}})")},
-                         {"AuthLoginWithMfa", fake::Reply::ok(kNewTokens)}},
-             .tokens = std::nullopt,
-             .out = std::string("Your account is protected by MFA. Using Authenticator App (TOTP) for "
-                                "verification.\n") +
-                    kCodePrompt + kSuccess,
-             .calls = {{loginCall(), mfaCall("MFA_METHOD_TOTP", "12 34")}}});
+        runCase({.args = kLogin,
+                 .stdinText = "  12 34  \n",
+                 .replies = {{"AuthLoginWithPassword",
+                              fake::Reply::ok(
+                                  R"({")" + std::string(flag) +
+                                  R"(":true,"token":{"access_token":"tmp-1","refresh_token":"tmp-r"}})")},
+                             {"AuthLoginWithMfa", fake::Reply::ok(kNewTokens)}},
+                 .tokens = std::nullopt,
+                 .out = std::string("Your account is protected by MFA. Using Authenticator App (TOTP) for "
+                                    "verification.\n") +
+                        kCodePrompt + kSuccess,
+                 .calls = {{loginCall(), mfaCall("MFA_METHOD_TOTP", "12 34")}}});
         EXPECT_EQ(tokenFileContent(), kNewTokens);
     }
 }
@@ -186,8 +190,9 @@ TEST_F(AuthLoginTest, SingleEmailFactorIsUsedWithoutAQuestion) {
 }
 
 TEST_F(AuthLoginTest, RequiresBothFlags) {
-    runCase(
-        {.args = {"auth", "login"}, .err = R"(required flag(s) "password", "username" not set)", .calls = {{}}});
+    runCase({.args = {"auth", "login"},
+             .err = R"(required flag(s) "password", "username" not set)",
+             .calls = {{}}});
 }
 
 }  // namespace

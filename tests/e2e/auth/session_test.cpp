@@ -12,7 +12,8 @@ constexpr const char* kNewTokens = R"({"access_token":"acc-2","refresh_token":"r
 const std::string kSignInReply = std::string(R"({"token":)") + kNewTokens + "}";
 
 fake::Reply failure(const std::string& reason) {
-    return fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION, R"(desc = {"errorMsg":")" + reason + R"("})");
+    return fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION,
+                              R"(desc = {"errorMsg":")" + reason + R"("})");
 }
 
 TEST_F(AuthSessionTest, AuthGroupOffersEveryCommand) {
@@ -51,7 +52,8 @@ TEST_F(AuthSessionTest, AuthGroupOffersEveryCommand) {
 // --- code sign-ins ------------------------------------------------------
 
 TEST_F(AuthSessionTest, EmailCodeSignIn) {
-    const std::string login = std::string("{") + kDevice + R"(, "email": "a@example.com", "email_code": "4321"})";
+    const std::string login =
+        std::string("{") + kDevice + R"(, "email": "a@example.com", "email_code": "4321"})";
     // Without --code: the code is sent, shown and asked for.
     runCase({.args = {"auth", "login-email-code", "-e", "a@example.com"},
              .stdinText = "  4321 \n",
@@ -94,17 +96,19 @@ TEST_F(AuthSessionTest, PhoneCodeSignInKeepsThePlusOfTheCountryCode) {
         {.args = {"auth", "login-phone-code", "--country-code", "86", "--phone-number", "1", "--code", "9"},
          .replies = {{"AuthLoginWithPhoneCode", fake::Reply::ok(kSignInReply)}},
          .out = "Successfully logged in with phone: 86 1\n",
-         .calls = {{bareCall("AuthLoginWithPhoneCode",
-                             std::string("{") + kDevice +
-                                 R"(, "phone": {"country_code": "86", "number": "1"}, "phone_code": "9"})")}}});
+         .calls = {
+             {bareCall("AuthLoginWithPhoneCode",
+                       std::string("{") + kDevice +
+                           R"(, "phone": {"country_code": "86", "number": "1"}, "phone_code": "9"})")}}});
 }
 
 TEST_F(AuthSessionTest, CodeSignInFailuresKeepTheEarlierSession) {
     const std::vector<std::string> email = {"auth", "login-email-code", "-e", "a@example.com"};
-    const std::vector<std::string> phone = {
-        "auth", "login-phone-code", "--country-code", "86", "--phone-number", "1"};
+    const std::vector<std::string> phone = {"auth", "login-phone-code", "--country-code",
+                                            "86",   "--phone-number",   "1"};
     const std::string emailSent =
-        "Sending verification code to email: a@example.com\nVerification code has been sent to a@example.com\n"
+        "Sending verification code to email: a@example.com\nVerification code has been sent to "
+        "a@example.com\n"
         "Enter verification code: ";
     const DialogueRow rows[] = {
         {email,
@@ -278,7 +282,8 @@ TEST_F(AuthSessionTest, ModifyPasswordChangesTheSignedInUsersPassword) {
                                                            "new_password":"New#pass1"})")}}});
 
     const std::string policy =
-        "modify password failed: Password must be 8-128 characters and contain at least one letter, one number, "
+        "modify password failed: Password must be 8-128 characters and contain at least one letter, one "
+        "number, "
         "and one special character (!, [, ], @, #, *, &, $, _, ., -)";
     struct Row {
         std::vector<std::pair<std::string, fake::Reply>> replies;
@@ -295,8 +300,9 @@ TEST_F(AuthSessionTest, ModifyPasswordChangesTheSignedInUsersPassword) {
         // reason that hides them still gives the policy.
         {{{"AdminUserInfo", admin},
           {"AuthModifyPassword",
-           fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT,
-                              R"(validate: no regexp pattern matched: desc = {"errorReason":"bad password"})")}},
+           fake::Reply::error(
+               grpc::StatusCode::INVALID_ARGUMENT,
+               R"(validate: no regexp pattern matched: desc = {"errorReason":"bad password"})")}},
          policy},
         {{{"AdminUserInfo", admin},
           {"AuthModifyPassword",
@@ -310,12 +316,14 @@ TEST_F(AuthSessionTest, ModifyPasswordChangesTheSignedInUsersPassword) {
 }
 
 TEST_F(AuthSessionTest, SetNewPasswordLeavesTheRuleToTheManager) {
-    const std::vector<std::string> args = {"auth", "set-new-password", "--access-token", "tmp-9", "-p", "weak"};
-    runCase({.args = args,
-             .replies = {{"AuthSetNewPassword", fake::Reply::ok()}},
-             .tokens = std::nullopt,
-             .out = "Successfully set new password\n",
-             .calls = {{bareCall("AuthSetNewPassword", R"({"access_token":"tmp-9","new_password":"weak"})")}}});
+    const std::vector<std::string> args = {"auth", "set-new-password", "--access-token", "tmp-9", "-p",
+                                           "weak"};
+    runCase(
+        {.args = args,
+         .replies = {{"AuthSetNewPassword", fake::Reply::ok()}},
+         .tokens = std::nullopt,
+         .out = "Successfully set new password\n",
+         .calls = {{bareCall("AuthSetNewPassword", R"({"access_token":"tmp-9","new_password":"weak"})")}}});
     runCase({.args = args,
              .replies = {{"AuthSetNewPassword", failure("password too weak")}},
              .err = "failed to set new password: password too weak"});
@@ -338,14 +346,15 @@ TEST_F(AuthSessionTest, RetrievePasswordAsksUntilCodeAndPasswordAreGood) {
         "Password must contain at least one letter, one number, and one special character "
         "(!, [, ], @, #, *, &, $, _, ., -). Please try again.\n" +
         kPasswordPrompt + "\nSuccessfully reset password for email 'admin@example.com'\n";
-    runCase({.args = kRetrieve,
-             .stdinText = "\n  123456 \n\nAb1#xyz\nAbc 1234#\nabcdefgh1\n Good#Pass1 \n",
-             .replies = {{"AuthSendCodeToEmail", fake::Reply::ok(R"({"code":"123456"})")},
-                         {"AuthRetrievePassword", fake::Reply::ok(R"({"username":"x","password":"y"})")}},
-             .tokens = std::nullopt,
-             .out = out,
-             .calls = {{bareCall("AuthSendCodeToEmail", R"({"email":"admin@example.com"})"),
-                        bareCall("AuthRetrievePassword", R"({"username":"admin@example.com","email_code":"123456",
+    runCase(
+        {.args = kRetrieve,
+         .stdinText = "\n  123456 \n\nAb1#xyz\nAbc 1234#\nabcdefgh1\n Good#Pass1 \n",
+         .replies = {{"AuthSendCodeToEmail", fake::Reply::ok(R"({"code":"123456"})")},
+                     {"AuthRetrievePassword", fake::Reply::ok(R"({"username":"x","password":"y"})")}},
+         .tokens = std::nullopt,
+         .out = out,
+         .calls = {{bareCall("AuthSendCodeToEmail", R"({"email":"admin@example.com"})"),
+                    bareCall("AuthRetrievePassword", R"({"username":"admin@example.com","email_code":"123456",
                                                              "new_password":"Good#Pass1"})")}}});
 }
 

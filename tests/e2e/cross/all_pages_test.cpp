@@ -79,8 +79,8 @@ TEST_F(AllPagesTest, PagesMakeOneTable) {
     const auto onePerPage = [](const std::string& group, const std::string& method, const std::string& field,
                                const std::string& first, const std::string& second, std::string out) {
         const auto reply = [&](int page, const std::string& item) {
-            return fake::Reply::ok(R"({"total":2,"page":)" + std::to_string(page) + R"(,"page_size":1,")" + field +
-                                   R"(":[)" + item + "]}");
+            return fake::Reply::ok(R"({"total":2,"page":)" + std::to_string(page) + R"(,"page_size":1,")" +
+                                   field + R"(":[)" + item + "]}");
         };
         return Case{.args = {group, "list", "--all", "--page-size", "1"},
                     .replies = {{method, reply(1, first)}, {method, reply(2, second)}},
@@ -89,25 +89,25 @@ TEST_F(AllPagesTest, PagesMakeOneTable) {
                                authCall(method, R"({"page":2,"page_size":1})")}}};
     };
     runCases({
-        {"network groups",
-         onePerPage("network-group", "NetworkGroupList", "network_groups",
-                    R"({"id":"g1","name":"lab","networks":[{"id":"id1","name":"lab"}]})",
-                    R"({"id":"g-200","name":"空组"})",
-                    "\nTotal Network Groups: 2\n\n"
-                    "GROUP ID  GROUP NAME  NETWORK COUNT  NETWORKS\n"
-                    "--------  ----------  -------------  --------\n"
-                    "g1        lab         1              [lab(id1)]\n"
-                    "g-200     空组        0              N/A\n")},
+        {"network groups", onePerPage("network-group", "NetworkGroupList", "network_groups",
+                                      R"({"id":"g1","name":"lab","networks":[{"id":"id1","name":"lab"}]})",
+                                      R"({"id":"g-200","name":"空组"})",
+                                      "\nTotal Network Groups: 2\n\n"
+                                      "GROUP ID  GROUP NAME  NETWORK COUNT  NETWORKS\n"
+                                      "--------  ----------  -------------  --------\n"
+                                      "g1        lab         1              [lab(id1)]\n"
+                                      "g-200     空组        0              N/A\n")},
         {"service nodes",
-         onePerPage("service-node", "ServiceNodeList", "service_nodes",
-                    R"({"id":"sn1","status":"online","config":{"service_name":"edge","service_address":"10.0.0.2",
+         onePerPage(
+             "service-node", "ServiceNodeList", "service_nodes",
+             R"({"id":"sn1","status":"online","config":{"service_name":"edge","service_address":"10.0.0.2",
                         "port_range_start":2100,"port_range_end":2200,"joined_networks":["n1"]}})",
-                    R"({"id":"sn3","status":"pending"})",
-                    "\nTotal Service Nodes: 2\n\n"
-                    "ID   NAME  ADDRESS   PORT RANGE  JOINED NETWORKS  STATUS\n"
-                    "--   ----  -------   ----------  ---------------  ------\n"
-                    "sn1  edge  10.0.0.2  2100-2200   [n1]             online\n"
-                    "sn3                              N/A              pending\n")},
+             R"({"id":"sn3","status":"pending"})",
+             "\nTotal Service Nodes: 2\n\n"
+             "ID   NAME  ADDRESS   PORT RANGE  JOINED NETWORKS  STATUS\n"
+             "--   ----  -------   ----------  ---------------  ------\n"
+             "sn1  edge  10.0.0.2  2100-2200   [n1]             online\n"
+             "sn3                              N/A              pending\n")},
         {"user groups",
          onePerPage("user-group", "UserGroupList", "user_groups",
                     R"({"group_name":"staff","group_users":["alice","bob"]})", R"({"group_name":"empty"})",

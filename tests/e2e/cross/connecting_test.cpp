@@ -25,7 +25,8 @@ public:
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && (!listening || ::listen(fd_, 8) == 0);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              (!listening || ::listen(fd_, 8) == 0);
         socklen_t length = sizeof addr;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
         address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
@@ -51,12 +52,17 @@ TEST_F(ConnectingTest, CommandsWithoutACallOpenNoConnection) {
     LoopbackSocket listener(/*listening=*/true);
     ASSERT_TRUE(listener.ok());
     const std::vector<std::vector<std::string>> commands = {
-        {"version"}, {"--help"}, {"network", "--help"}, {"network", "list", "-h"},
-        {"network", "list", "--page", "0"}, {"completion", "bash"},
+        {"version"},
+        {"--help"},
+        {"network", "--help"},
+        {"network", "list", "-h"},
+        {"network", "list", "--page", "0"},
+        {"completion", "bash"},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args.back());
-        RunResult r = run({.args = args, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", listener.address()}}});
+        RunResult r = run(
+            {.args = args, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", listener.address()}}});
         EXPECT_FALSE(r.hung);
         EXPECT_FALSE(listener.connected());
     }
@@ -75,7 +81,8 @@ TEST_F(ConnectingTest, ManagerThatStartsLateStillGetsTheCall) {
         late = std::make_unique<fake::FakeManager>(address);
         late->script("ManagerGetVersion", fake::Reply::ok(R"({"current_version":"25.1"})"));
     });
-    RunResult r = run({.args = {"manager-version"}, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", address}}});
+    RunResult r = run(
+        {.args = {"manager-version"}, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", address}}});
     starter.join();
     ASSERT_TRUE(late->started());
     EXPECT_EQ(r.err, "");
@@ -99,7 +106,8 @@ TEST_F(ConnectingTest, BadTimeoutIsRefusedBeforeAnyCall) {
     for (const std::string setting : {"soon", "-1", "1.5"}) {
         runCase({.args = {"network", "list"},
                  .env = {{"KOVACLI_TIMEOUT", setting}},
-                 .err = "invalid KOVACLI_TIMEOUT \"" + setting + "\": want a whole number of seconds (0 for no limit)",
+                 .err = "invalid KOVACLI_TIMEOUT \"" + setting +
+                        "\": want a whole number of seconds (0 for no limit)",
                  .calls = std::vector<Call>{}});
     }
 }

@@ -16,7 +16,9 @@ class ControlCharsTest : public CliTest {};
 
 // An OSC that retitles the window (ESC ... BEL), a CSI as its one C1
 // character that would clear the screen, a carriage return and a lone ESC.
-const std::string kHostile = "x\x1b]0;owned\a\xc2\x9b" "2J\rover\x1b";
+const std::string kHostile =
+    "x\x1b]0;owned\a\xc2\x9b"
+    "2J\rover\x1b";
 const std::string kShown = R"(x\x1b]0;owned\x07\u009b2J\x0dover\x1b)";
 
 fake::Reply reply(const Json& json) { return fake::Reply::ok(json.dump()); }
@@ -43,13 +45,15 @@ std::string rawControls(const std::string& text) {
 TEST_F(ControlCharsTest, NoKindOfOutputWritesThemRaw) {
     const Json list = Json::array({kHostile});
     Json logEntry = {{"user_types", list}, {"event_types", list}, {"risk_levels", list}};
-    for (const char* field : {"id", "device", "virtual_ip", "username", "operation", "object", "operation_result",
-                              "overview", "detail", "log_time"}) {
+    for (const char* field : {"id", "device", "virtual_ip", "username", "operation", "object",
+                              "operation_result", "overview", "detail", "log_time"}) {
         logEntry[field] = kHostile;
     }
-    const Json version = {
-        {"current_version", kHostile}, {"latest_version", kHostile}, {"features", list},
-        {"steps", {{{"title", kHostile}, {"content", kHostile}, {"bash", kHostile}}}}, {"notices", list}};
+    const Json version = {{"current_version", kHostile},
+                          {"latest_version", kHostile},
+                          {"features", list},
+                          {"steps", {{{"title", kHostile}, {"content", kHostile}, {"bash", kHostile}}}},
+                          {"notices", list}};
     const Json serviceNode = {{"id", kHostile},
                               {"status", kHostile},
                               {"config", {{"service_name", kHostile}, {"joined_networks", list}}},
@@ -70,32 +74,36 @@ TEST_F(ControlCharsTest, NoKindOfOutputWritesThemRaw) {
         int exit = 0;
     };
     const Row rows[] = {
-        {"table: network list",
-         answered({"network", "list"}, "NetworkList",
-                  {{"total", 1},
-                   {"networks", {{{"id", kHostile}, {"name", kHostile}, {"network_group_name", kHostile},
-                                  {"routed_networks", list}}}}})},
+        {"table: network list", answered({"network", "list"}, "NetworkList",
+                                         {{"total", 1},
+                                          {"networks",
+                                           {{{"id", kHostile},
+                                             {"name", kHostile},
+                                             {"network_group_name", kHostile},
+                                             {"routed_networks", list}}}}})},
         {"table: user list",
          answered({"user", "list"}, "RegularUserList",
                   {{"total", 1}, {"users", {{{"username", kHostile}, {"user_group", list}}}}})},
         {"table: device list",
          answered({"device", "list", "-u", "bob"}, "DeviceList",
                   {{"devices", {{{"device_info", {{"id", kHostile}, {"name", kHostile}}}}}}})},
-        {"table: audit templates",
-         answered({"audit", "templates"}, "AuditListTemplates",
-                  {{"templates", {{{"audit_id", kHostile}, {"audit_name", kHostile}, {"username", kHostile},
-                                   {"user_types", list}}}}})},
-        {"info block: user info",
-         answered({"user", "info", "-u", "bob"}, "UserGet",
-                  {{"username", kHostile}, {"email", kHostile}, {"user_group", kHostile},
-                   {"accesses", {{{"name", kHostile}}}}})},
+        {"table: audit templates", answered({"audit", "templates"}, "AuditListTemplates",
+                                            {{"templates",
+                                              {{{"audit_id", kHostile},
+                                                {"audit_name", kHostile},
+                                                {"username", kHostile},
+                                                {"user_types", list}}}}})},
+        {"info block: user info", answered({"user", "info", "-u", "bob"}, "UserGet",
+                                           {{"username", kHostile},
+                                            {"email", kHostile},
+                                            {"user_group", kHostile},
+                                            {"accesses", {{{"name", kHostile}}}}})},
         {"info block: admin-info",
          answered({"user", "admin-info"}, "AdminUserInfo", {{"username", kHostile}, {"email", kHostile}})},
         {"info block: service-node info",
          answered({"service-node", "info", "--id", "sn1"}, "ServiceNodeGetInfo", serviceNode)},
-        {"info block: service-node error-info",
-         answered({"service-node", "error-info", "--id", "sn1"}, "ServiceNodeGetErrorInfo",
-                  {{"info", kHostile}})},
+        {"info block: service-node error-info", answered({"service-node", "error-info", "--id", "sn1"},
+                                                         "ServiceNodeGetErrorInfo", {{"info", kHostile}})},
         {"info block: config", answered({"config"}, "ManagerGetConfiguration", {{"device_id", kHostile}})},
         {"version block: manager-version", answered({"manager-version"}, "ManagerGetVersion", version)},
         {"listing: list-encryption",
@@ -132,8 +140,12 @@ TEST_F(ControlCharsTest, TableCellsKeepTheirColumnsAndRows) {
              .replies = {{"DeviceList", reply({{"devices", devices}})}},
              .out = "DEVICEID  NAME                                   DEVICEOS   TYPE\n"
                     "--------  ----                                   --------   ----\n"
-                    "d1        " + kShown + R"(  li\x09nux    )" "\n"
-                    R"(d2        new\x0aline                            mac          )" "\n"
+                    "d1        " +
+                    kShown +
+                    R"(  li\x09nux    )"
+                    "\n"
+                    R"(d2        new\x0aline                            mac          )"
+                    "\n"
                     "Device list: \n Total: 2 \n"});
 }
 
@@ -233,7 +245,8 @@ TEST_F(ControlCharsTest, PromptsAndLinesThatEchoNames) {
           .calls = {{authCall("ManagerListEncryptionAlgorithms"),
                      authCall("NetworkCreate", Json{{"network_name", "ab"},
                                                     {"routed_networks", {"10.0.0.0/8"}},
-                                                    {"encryption_algo", kHostile}}.dump())}}}},
+                                                    {"encryption_algo", kHostile}}
+                                                   .dump())}}}},
         {"a typed name",
          {.args = {"user", "delete", "-u", kHostile},
           .replies = {{"UserDelete", fake::Reply::ok()}},

@@ -38,13 +38,16 @@ TEST_F(IdCompletionTest, OffersTheManagersValuesWithDescriptions) {
         {"network group ids with names, short flag",
          {.args = complete({"network-group", "delete", "-i", ""}),
           .replies = {{"NetworkGroupList",
-                       fake::Reply::ok(R"({"network_groups":[{"id":"g1","name":"lab"},{"id":"g2","name":"office"}]})")}},
+                       fake::Reply::ok(
+                           R"({"network_groups":[{"id":"g1","name":"lab"},{"id":"g2","name":"office"}]})")}},
           .out = answer("g1\tlab\ng2\toffice\n"),
           .calls = {{authCall("NetworkGroupList", kFirstPage)}}}},
         {"service node ids with their names; a node without config has no description",
          {.args = complete({"service-node", "info", "--id", ""}),
-          .replies = {{"ServiceNodeList",
-                       fake::Reply::ok(R"({"service_nodes":[{"id":"s1","config":{"service_name":"edge-1"}},{"id":"s2"}]})")}},
+          .replies =
+              {{"ServiceNodeList",
+                fake::Reply::ok(
+                    R"({"service_nodes":[{"id":"s1","config":{"service_name":"edge-1"}},{"id":"s2"}]})")}},
           .out = answer("s1\tedge-1\ns2\n"),
           .calls = {{authCall("ServiceNodeList", kFirstPage)}}}},
         {"audit template ids with names",
@@ -55,21 +58,28 @@ TEST_F(IdCompletionTest, OffersTheManagersValuesWithDescriptions) {
           .calls = {{authCall("AuditListTemplates")}}}},
         {"regular users with their user groups",
          {.args = complete({"user", "delete", "--username", ""}),
-          .replies = {{"RegularUserList",
-                       fake::Reply::ok(R"({"users":[{"username":"alice","user_group":["staff","lab"]},{"username":"bob"}]})")}},
+          .replies =
+              {{"RegularUserList",
+                fake::Reply::ok(
+                    R"({"users":[{"username":"alice","user_group":["staff","lab"]},{"username":"bob"}]})")}},
           .out = answer("alice\tstaff,lab\nbob\n"),
-          .calls = {{authCall("RegularUserList",
-                              R"({"page":1,"page_size":1000,"account_type":["regularUser","shortTermUser"]})")}}}},
+          .calls = {{authCall(
+              "RegularUserList",
+              R"({"page":1,"page_size":1000,"account_type":["regularUser","shortTermUser"]})")}}}},
         {"administrators with their account type",
          {.args = complete({"auth", "mfa-enable", "-u", ""}),
           .replies = {{"AdminUserList",
-                       fake::Reply::ok(R"({"users":[{"username":"kovaadmin","account_type":"networkAdmin"}]})")}},
+                       fake::Reply::ok(
+                           R"({"users":[{"username":"kovaadmin","account_type":"networkAdmin"}]})")}},
           .out = answer("kovaadmin\tnetworkAdmin\n"),
-          .calls = {{authCall("AdminUserList",
-                              R"({"page":1,"page_size":1000,"account_type":["networkAdmin","serviceAdmin"]})")}}}},
+          .calls = {{authCall(
+              "AdminUserList",
+              R"({"page":1,"page_size":1000,"account_type":["networkAdmin","serviceAdmin"]})")}}}},
         {"user group names",
          {.args = complete({"user", "create", "--group-name", ""}),
-          .replies = {{"UserGroupList", fake::Reply::ok(R"({"user_groups":[{"group_name":"staff"},{"group_name":"guests"}]})")}},
+          .replies = {{"UserGroupList",
+                       fake::Reply::ok(
+                           R"({"user_groups":[{"group_name":"staff"},{"group_name":"guests"}]})")}},
           .out = answer("staff\nguests\n"),
           .calls = {{authCall("UserGroupList", kFirstPage)}}}},
         {"an empty list offers nothing",
@@ -81,30 +91,38 @@ TEST_F(IdCompletionTest, OffersTheManagersValuesWithDescriptions) {
 
 TEST_F(IdCompletionTest, KeepsWhatStartsWithTheTypedText) {
     runCases({
-        {"a typed prefix", {.args = complete({"network", "delete", "--id", "n"}), .replies = {{"NetworkList", kNetworks}},
-                            .out = answer("n1\toffice\nn2\tlab\n")}},
-        {"flag and value in one word", {.args = complete({"network", "update", "--id=n"}),
-                                        .replies = {{"NetworkList", kNetworks}},
-                                        .out = answer("--id=n1\toffice\n--id=n2\tlab\n")}},
-        {"no match", {.args = complete({"network", "delete", "--id", "x"}), .replies = {{"NetworkList", kNetworks}},
-                      .out = answer("")}},
+        {"a typed prefix",
+         {.args = complete({"network", "delete", "--id", "n"}),
+          .replies = {{"NetworkList", kNetworks}},
+          .out = answer("n1\toffice\nn2\tlab\n")}},
+        {"flag and value in one word",
+         {.args = complete({"network", "update", "--id=n"}),
+          .replies = {{"NetworkList", kNetworks}},
+          .out = answer("--id=n1\toffice\n--id=n2\tlab\n")}},
+        {"no match",
+         {.args = complete({"network", "delete", "--id", "x"}),
+          .replies = {{"NetworkList", kNetworks}},
+          .out = answer("")}},
     });
 }
 
 TEST_F(IdCompletionTest, CommaListsCompleteTheirLastItem) {
     runCases({
-        {"first item", {.args = complete({"network-group", "create", "--network-id", "n"}),
-                        .replies = {{"NetworkList", kNetworks}},
-                        .out = answer("n1\toffice\nn2\tlab\n")}},
+        {"first item",
+         {.args = complete({"network-group", "create", "--network-id", "n"}),
+          .replies = {{"NetworkList", kNetworks}},
+          .out = answer("n1\toffice\nn2\tlab\n")}},
         {"after a comma: earlier items kept in front and not offered again",
          {.args = complete({"network-group", "create", "--network-id", "n1,"}),
           .replies = {{"NetworkList", kNetworks}},
           .out = answer("n1,n2\tlab\nn1,m3\thome\n")}},
-        {"after a comma with a prefix", {.args = complete({"service-node", "list", "--joined-network", "m3,,n"}),
-                                         .replies = {{"NetworkList", kNetworks}},
-                                         .out = answer("m3,,n1\toffice\nm3,,n2\tlab\n")}},
+        {"after a comma with a prefix",
+         {.args = complete({"service-node", "list", "--joined-network", "m3,,n"}),
+          .replies = {{"NetworkList", kNetworks}},
+          .out = answer("m3,,n1\toffice\nm3,,n2\tlab\n")}},
         {"a single-value flag takes the comma as part of the value",
-         {.args = complete({"network", "delete", "--id", "n1,"}), .replies = {{"NetworkList", kNetworks}},
+         {.args = complete({"network", "delete", "--id", "n1,"}),
+          .replies = {{"NetworkList", kNetworks}},
           .out = answer("")}},
     });
 }
@@ -215,7 +233,8 @@ TEST_F(IdCompletionTest, OffersNothingAndPrintsNothingWithoutASignIn) {
              .tokens = std::nullopt,
              .out = answer(""),
              .calls = {{}}});
-    EXPECT_FALSE(std::filesystem::exists(tokenFile().parent_path())) << "completion created the token directory";
+    EXPECT_FALSE(std::filesystem::exists(tokenFile().parent_path()))
+        << "completion created the token directory";
 }
 
 TEST_F(IdCompletionTest, OffersNothingAndPrintsNothingWithTheManagerDown) {
@@ -228,11 +247,13 @@ TEST_F(IdCompletionTest, OffersNothingAndPrintsNothingWithTheManagerDown) {
 TEST_F(IdCompletionTest, ARefusedTokenIsLeftAlone) {
     runCase({.args = complete({"user", "info", "--username", ""}),
              .replies = {{"RegularUserList", fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED,
-                                                               R"({"errorMsg":"token expired"})")},
-                         {"AuthRefreshToken", fake::Reply::ok(R"({"access_token":"new","refresh_token":"new"})")}},
+                                                                R"({"errorMsg":"token expired"})")},
+                         {"AuthRefreshToken",
+                          fake::Reply::ok(R"({"access_token":"new","refresh_token":"new"})")}},
              .out = answer(""),
-             .calls = {{authCall("RegularUserList",
-                                 R"({"page":1,"page_size":1000,"account_type":["regularUser","shortTermUser"]})")}}});
+             .calls = {{authCall(
+                 "RegularUserList",
+                 R"({"page":1,"page_size":1000,"account_type":["regularUser","shortTermUser"]})")}}});
     EXPECT_EQ(tokenFileContent(), kSignedIn);
 }
 
@@ -241,11 +262,13 @@ TEST_F(IdCompletionTest, ARefusedTokenIsLeftAlone) {
 class IdShellCompletionTest : public CliTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(IdShellCompletionTest, CompletesFlagValuesFromTheManager) {
-    RunResult r = run({.args = {"kovacli", GetParam(), "network delete --id n=>n1 n2",
-                                "network update --id=n=>--id=n1 --id=n2", "network-group create --network-id n1,=>n1,n2 n1,m3",
-                                "service-node list --joined-network m3,n=>m3,n1 m3,n2", "network delete --id x=>"},
-                       .replies = {{"NetworkList", kNetworks}},
-                       .runUnder = {SHELL_COMPLETION_TEST}});
+    RunResult r =
+        run({.args = {"kovacli", GetParam(), "network delete --id n=>n1 n2",
+                      "network update --id=n=>--id=n1 --id=n2",
+                      "network-group create --network-id n1,=>n1,n2 n1,m3",
+                      "service-node list --joined-network m3,n=>m3,n1 m3,n2", "network delete --id x=>"},
+             .replies = {{"NetworkList", kNetworks}},
+             .runUnder = {SHELL_COMPLETION_TEST}});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(manager()->calls().empty());
 }

@@ -4,8 +4,8 @@
 #include <google/protobuf/util/message_differencer.h>
 
 #include <algorithm>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli_case.h"
 #include "manager/web-manager/message.pb.h"
@@ -21,11 +21,13 @@ class JsonTest : public CliTest {
 protected:
     // Runs args against the scripted replies; stdout must be exactly one
     // line of JSON, which is returned parsed.
-    Json runForJSON(const std::vector<std::string>& args, std::vector<std::pair<std::string, fake::Reply>> replies) {
+    Json runForJSON(const std::vector<std::string>& args,
+                    std::vector<std::pair<std::string, fake::Reply>> replies) {
         RunResult r = run({.args = args, .replies = std::move(replies)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(!r.out.empty() && r.out.back() == '\n' && std::count(r.out.begin(), r.out.end(), '\n') == 1)
+        EXPECT_TRUE(!r.out.empty() && r.out.back() == '\n' &&
+                    std::count(r.out.begin(), r.out.end(), '\n') == 1)
             << "not one line: " << r.out;
         Json doc = Json::parse(r.out, nullptr, /*allow_exceptions=*/false);
         EXPECT_FALSE(doc.is_discarded()) << r.out;
@@ -36,8 +38,8 @@ protected:
 // What an empty reply of the method's type must print: every field, in
 // schema order, at its default; sub-messages null, lists empty.
 Json emptyDocument(const std::string& method) {
-    const gp::MethodDescriptor* found =
-        gp::DescriptorPool::generated_pool()->FindMethodByName("manager.v25.web_manager.KovaManager." + method);
+    const gp::MethodDescriptor* found = gp::DescriptorPool::generated_pool()->FindMethodByName(
+        "manager.v25.web_manager.KovaManager." + method);
     if (found == nullptr) {
         ADD_FAILURE() << "no method " << method;
         return nullptr;
@@ -47,16 +49,24 @@ Json emptyDocument(const std::string& method) {
     for (int i = 0; i < type.field_count(); ++i) {
         const gp::FieldDescriptor& field = *type.field(i);
         Json value;
-        if (field.is_map()) value = Json::object();
-        else if (field.is_repeated()) value = Json::array();
-        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) value = nullptr;
-        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING) value = "";
-        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_BOOL) value = false;
-        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM) value = field.default_value_enum()->name();
+        if (field.is_map())
+            value = Json::object();
+        else if (field.is_repeated())
+            value = Json::array();
+        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE)
+            value = nullptr;
+        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_STRING)
+            value = "";
+        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_BOOL)
+            value = false;
+        else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_ENUM)
+            value = field.default_value_enum()->name();
         // 64-bit integers are strings in the mapping.
         else if (field.cpp_type() == gp::FieldDescriptor::CPPTYPE_INT64 ||
-                 field.cpp_type() == gp::FieldDescriptor::CPPTYPE_UINT64) value = "0";
-        else value = 0;
+                 field.cpp_type() == gp::FieldDescriptor::CPPTYPE_UINT64)
+            value = "0";
+        else
+            value = 0;
         doc[field.name()] = value;
     }
     return doc;
@@ -104,9 +114,8 @@ TEST_F(JsonTest, EveryReadCommandPrintsTheWholeShapeOfAnEmptyReply) {
 }
 
 TEST_F(JsonTest, ListPrintsThePageAsTheManagerSentIt) {
-    const Json doc =
-        runForJSON({"network", "list", "--page", "2", "--page-size", "2", "--json"},
-                   {{"NetworkList", fake::Reply::ok(R"({"total":3,"page":2,"page_size":2,
+    const Json doc = runForJSON({"network", "list", "--page", "2", "--page-size", "2", "--json"},
+                                {{"NetworkList", fake::Reply::ok(R"({"total":3,"page":2,"page_size":2,
                        "networks":[{"id":"n3","name":"lab","routed_networks":["10.0.0.0/24"],"avail_service_num":1,
                                     "total_service_num":2,"encryption_algo":"SM4","obfuscation":true}],
                        "filter_network_groups":[{"id":"g1","label":"office"}]})")}});
@@ -119,7 +128,8 @@ TEST_F(JsonTest, ListPrintsThePageAsTheManagerSentIt) {
     const auto calls = manager()->calls();
     ASSERT_EQ(calls.size(), 1u);
     std::string difference;
-    EXPECT_TRUE(fake::FakeManager::sameRequest("NetworkList", R"({"page":2,"page_size":2})", calls[0].json, &difference))
+    EXPECT_TRUE(fake::FakeManager::sameRequest("NetworkList", R"({"page":2,"page_size":2})", calls[0].json,
+                                               &difference))
         << difference;
 }
 
@@ -166,23 +176,29 @@ TEST_F(JsonTest, InfoShowsAbsentSubMessagesAsNullAndReadsBack) {
 TEST_F(JsonTest, StatisticsPrintTheRawFiguresAndNoNotice) {
     // Shares as fractions of 1, an absent section as null: not the
     // percentages of the table view.
-    EXPECT_EQ(runForJSON({"audit", "event-distribution", "--json"},
-                         {{"AuditGetEventDistribution",
-                           fake::Reply::ok(R"({"all":{"authentication":0.5,"network_management":0.25,"service_access":0.125}})")}}),
-              Json::parse(R"({"all":{"authentication":0.5,"network_management":0.25,"user_management":0,
+    EXPECT_EQ(
+        runForJSON(
+            {"audit", "event-distribution", "--json"},
+            {{"AuditGetEventDistribution",
+              fake::Reply::ok(
+                  R"({"all":{"authentication":0.5,"network_management":0.25,"service_access":0.125}})")}}),
+        Json::parse(R"({"all":{"authentication":0.5,"network_management":0.25,"user_management":0,
                                      "service_management":0,"config_management":0,"service_access":0.125},
                               "alarm":null})"));
     // The Manager's order, where the table sorts by count.
-    EXPECT_EQ(runForJSON({"audit", "top-user", "--json"},
-                         {{"AuditGetTopUsers",
-                           fake::Reply::ok(R"({"alarms":[{"audit_name":"bob","value":1},{"audit_name":"amy","value":5}]})")}}),
-              Json::parse(R"({"alarms":[{"audit_name":"bob","value":"1"},{"audit_name":"amy","value":"5"}]})"));
+    EXPECT_EQ(
+        runForJSON({"audit", "top-user", "--json"},
+                   {{"AuditGetTopUsers",
+                     fake::Reply::ok(
+                         R"({"alarms":[{"audit_name":"bob","value":1},{"audit_name":"amy","value":5}]})")}}),
+        Json::parse(R"({"alarms":[{"audit_name":"bob","value":"1"},{"audit_name":"amy","value":"5"}]})"));
     // Explicit times without "selfDefine": still sent, but the notice would
     // break the document, so it is left out.
     runCase({.args = {"audit", "event-num", "-s", "1761197787000", "-e", "1761197788000", "--json"},
              .replies = {{"AuditGetEventCount", fake::Reply::ok(R"({"event_num":7})")}},
              .out = "{\"event_num\":\"7\",\"alarm_event_num\":\"0\"}\n",
-             .calls = {{authCall("AuditGetEventCount", R"({"type":"threeDay","range":["1761197787000","1761197788000"]})")}}});
+             .calls = {{authCall("AuditGetEventCount",
+                                 R"({"type":"threeDay","range":["1761197787000","1761197788000"]})")}}});
     runCase({.args = {"audit", "log", "-s", "1761197787000", "-e", "1761197788000", "--json"},
              .replies = {{"AuditListLogs", fake::Reply::ok()}},
              .out = emptyDocument("AuditListLogs").dump() + "\n"});
@@ -199,20 +215,33 @@ TEST_F(JsonTest, ChecksAndFailuresAreUnchanged) {
          {.args = {"network-group", "list", "--page", "2", "--json"},
           .replies = {{"NetworkGroupList", fake::Reply::ok(R"({"total":0})")}},
           .err = "page number 2 is out of range. No network groups found"}},
-        {"page 0", {.args = {"audit", "log", "--page", "0", "--json"}, .err = "page number must be >= 1, got 0", .calls = {{}}}},
+        {"page 0",
+         {.args = {"audit", "log", "--page", "0", "--json"},
+          .err = "page number must be >= 1, got 0",
+          .calls = {{}}}},
         {"pre-run check",
          {.args = {"user", "list", "--type", "boss", "--json"},
           .err = "invalid user type 'boss'. Must be one of: 'regularUser', 'shortTermUser'",
           .calls = {{}}}},
-        {"required flag", {.args = {"service-node", "info", "--json"}, .err = R"(required flag(s) "id" not set)", .calls = {{}}}},
-        {"not signed in", {.args = {"config", "--json"}, .tokens = std::nullopt, .err = "please login to your admin account first", .calls = {{}}}},
+        {"required flag",
+         {.args = {"service-node", "info", "--json"},
+          .err = R"(required flag(s) "id" not set)",
+          .calls = {{}}}},
+        {"not signed in",
+         {.args = {"config", "--json"},
+          .tokens = std::nullopt,
+          .err = "please login to your admin account first",
+          .calls = {{}}}},
         {"Manager refuses",
          {.args = {"audit", "time-trend", "--json"},
           .replies = {{"AuditGetReportTimeTrend",
-                       fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, R"(desc = {"errorReason":"token expired"})")}},
+                       fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED,
+                                          R"(desc = {"errorReason":"token expired"})")}},
           .err = "failed to get audit time trend: token expired"}},
         {"not on a write command",
-         {.args = {"network", "delete", "--id", "n1", "--json"}, .err = "unknown flag: --json", .calls = {{}}}},
+         {.args = {"network", "delete", "--id", "n1", "--json"},
+          .err = "unknown flag: --json",
+          .calls = {{}}}},
     });
 }
 
@@ -233,13 +262,18 @@ TEST_F(JsonTest, HelpListsTheFlagOnlyOnReadCommands) {
         return r.out;
     };
     const std::string usage = "   print the Manager's reply as JSON";
-    for (const std::string& line : {jsonFlagLine(help({"network", "list"})), jsonFlagLine(help({"config"}))}) {
+    for (const std::string& line :
+         {jsonFlagLine(help({"network", "list"})), jsonFlagLine(help({"config"}))}) {
         EXPECT_TRUE(line.ends_with(usage)) << line;
     }
     const std::string logLine = jsonFlagLine(help({"audit", "log"}));
-    EXPECT_TRUE(logLine.ends_with("   print the Manager's reply (the page of log entries) as JSON")) << logLine;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"network", "create"}, {"user", "delete"}, {"audit", "export-log"}, {"auth", "totp-qrcode"}, {"version"}}) {
+    EXPECT_TRUE(logLine.ends_with("   print the Manager's reply (the page of log entries) as JSON"))
+        << logLine;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"network", "create"},
+                                                                                      {"user", "delete"},
+                                                                                      {"audit", "export-log"},
+                                                                                      {"auth", "totp-qrcode"},
+                                                                                      {"version"}}) {
         EXPECT_EQ(jsonFlagLine(help(args)), "") << args[0] << " " << args.back();
     }
 }

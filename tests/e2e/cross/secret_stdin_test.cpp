@@ -37,41 +37,62 @@ const fake::Reply kAdmin = fake::Reply::ok(R"({"username":"kovaadmin"})");
 
 std::vector<SecretCommand> secretCommands() {
     return {
-        {"auth login", {"auth", "login", "-u", "kovaadmin"}, "password", "password",
-         {{"AuthLoginWithPassword", fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})")}},
+        {"auth login",
+         {"auth", "login", "-u", "kovaadmin"},
+         "password",
+         "password",
+         {{"AuthLoginWithPassword",
+           fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})")}},
          "Successfully logged in as kovaadmin\n",
          [](const std::string& secret) {
              return std::vector<Call>{bareCall("AuthLoginWithPassword", R"({
                  "device_info": {"id": "kovaManagerCli12345", "name": "kovaManagerCli", "type": "cli", "os": "linux"},
                  "username": "kovaadmin", "password": ")" + secret + R"("})")};
          },
-         "AuthLoginWithPassword", "login failed: wrong password"},
-        {"user create", {"user", "create", "-u", "alice"}, "password", "password",
+         "AuthLoginWithPassword",
+         "login failed: wrong password"},
+        {"user create",
+         {"user", "create", "-u", "alice"},
+         "password",
+         "password",
          {{"UserCreate", fake::Reply::ok()}},
          "Successfully created user named 'alice'\n",
          [](const std::string& secret) {
-             return std::vector<Call>{authCall("UserCreate", R"({"username":"alice","password":")" + secret + R"(",
+             return std::vector<Call>{
+                 authCall("UserCreate", R"({"username":"alice","password":")" + secret + R"(",
                                                   "account_type":"regularUser","device_limit":3})")};
          },
-         "UserCreate", "user creation failed: wrong password"},
-        {"user reset-pwd", {"user", "reset-pwd", "-u", "bob"}, "new-pwd", "new password",
+         "UserCreate",
+         "user creation failed: wrong password"},
+        {"user reset-pwd",
+         {"user", "reset-pwd", "-u", "bob"},
+         "new-pwd",
+         "new password",
          {{"UserResetPassword", fake::Reply::ok()}},
          "Successfully reset password for user bob\n",
          [](const std::string& secret) {
              return std::vector<Call>{
                  authCall("UserResetPassword", R"({"username":"bob","new_password":")" + secret + R"("})")};
          },
-         "UserResetPassword", "reset password failed: wrong password"},
-        {"auth modify-password", {"auth", "modify-password", "-o", "Old#pass1"}, "new-password", "new password",
+         "UserResetPassword",
+         "reset password failed: wrong password"},
+        {"auth modify-password",
+         {"auth", "modify-password", "-o", "Old#pass1"},
+         "new-password",
+         "new password",
          {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}},
          "Successfully modified password for user kovaadmin\n",
          [](const std::string& secret) {
              return std::vector<Call>{authCall("AdminUserInfo"),
                                       authCall("AuthModifyPassword", R"({"username":"kovaadmin",
-                                          "old_password":"Old#pass1","new_password":")" + secret + R"("})")};
+                                          "old_password":"Old#pass1","new_password":")" +
+                                                                         secret + R"("})")};
          },
-         "AuthModifyPassword", "modify password failed: wrong password"},
-        {"auth modify-password (old password)", {"auth", "modify-password", "-n", "N3w#pass1"}, "old-password",
+         "AuthModifyPassword",
+         "modify password failed: wrong password"},
+        {"auth modify-password (old password)",
+         {"auth", "modify-password", "-n", "N3w#pass1"},
+         "old-password",
          "old password",
          {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}},
          "Successfully modified password for user kovaadmin\n",
@@ -80,25 +101,32 @@ std::vector<SecretCommand> secretCommands() {
                                       authCall("AuthModifyPassword", R"({"username":"kovaadmin",
                                           "old_password":")" + secret + R"(","new_password":"N3w#pass1"})")};
          },
-         "AuthModifyPassword", "modify password failed: wrong password"},
-        {"auth set-new-password (password)", {"auth", "set-new-password", "--access-token", "tmp-9"}, "new-password",
+         "AuthModifyPassword",
+         "modify password failed: wrong password"},
+        {"auth set-new-password (password)",
+         {"auth", "set-new-password", "--access-token", "tmp-9"},
+         "new-password",
          "new password",
          {{"AuthSetNewPassword", fake::Reply::ok()}},
          "Successfully set new password\n",
          [](const std::string& secret) {
-             return std::vector<Call>{
-                 bareCall("AuthSetNewPassword", R"({"access_token":"tmp-9","new_password":")" + secret + R"("})")};
+             return std::vector<Call>{bareCall(
+                 "AuthSetNewPassword", R"({"access_token":"tmp-9","new_password":")" + secret + R"("})")};
          },
-         "AuthSetNewPassword", "failed to set new password: wrong password"},
-        {"auth set-new-password (token)", {"auth", "set-new-password", "-p", "N3w#pass1"}, "access-token",
+         "AuthSetNewPassword",
+         "failed to set new password: wrong password"},
+        {"auth set-new-password (token)",
+         {"auth", "set-new-password", "-p", "N3w#pass1"},
+         "access-token",
          "access token",
          {{"AuthSetNewPassword", fake::Reply::ok()}},
          "Successfully set new password\n",
          [](const std::string& secret) {
-             return std::vector<Call>{
-                 bareCall("AuthSetNewPassword", R"({"access_token":")" + secret + R"(","new_password":"N3w#pass1"})")};
+             return std::vector<Call>{bareCall(
+                 "AuthSetNewPassword", R"({"access_token":")" + secret + R"(","new_password":"N3w#pass1"})")};
          },
-         "AuthSetNewPassword", "failed to set new password: wrong password"},
+         "AuthSetNewPassword",
+         "failed to set new password: wrong password"},
     };
 }
 
@@ -153,8 +181,10 @@ TEST_F(SecretStdinTest, PasswordRulesApplyAsToTheFlag) {
         std::vector<std::string> args;
         std::string err;
     } rows[] = {
-        {{"user", "create", "-u", "alice", "--password-stdin"}, "password must be 8-128 characters, got 4 characters"},
-        {{"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"}, "password must be 8-128 characters, got 4 characters"},
+        {{"user", "create", "-u", "alice", "--password-stdin"},
+         "password must be 8-128 characters, got 4 characters"},
+        {{"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"},
+         "password must be 8-128 characters, got 4 characters"},
         {{"auth", "modify-password", "-o", "Old#pass1", "--new-password-stdin"},
          "new password must be 8-128 characters, got 4 characters"},
     };
@@ -178,8 +208,8 @@ TEST_F(SecretStdinTest, TheSecretNeverShows) {
         for (auto& [method, reply] : replies) {
             if (method == command.failingMethod) reply = refusal;
         }
-        const RunResult r = run({.args = command.withStdinFlag(), .stdinText = std::string(kSecret) + "\n",
-                                 .replies = replies});
+        const RunResult r = run(
+            {.args = command.withStdinFlag(), .stdinText = std::string(kSecret) + "\n", .replies = replies});
         EXPECT_TRUE(isErrorLine(r.err, command.failure));
         EXPECT_EQ(r.out.find(kSecret), std::string::npos) << r.out;
         EXPECT_EQ(r.err.find(kSecret), std::string::npos) << r.err;
@@ -187,16 +217,18 @@ TEST_F(SecretStdinTest, TheSecretNeverShows) {
 }
 
 TEST_F(SecretStdinTest, LoginDialogueReadsTheLinesAfterThePassword) {
-    runCase({.args = {"auth", "login", "-u", "kovaadmin", "--password-stdin"},
-             .stdinText = std::string(kSecret) + "\n123456\n",
-             .replies = {{"AuthLoginWithPassword",
-                          fake::Reply::ok(R"({"mfa_enabled":true,"token":{"access_token":"tmp-1"}})")},
-                         {"AuthLoginWithMfa", fake::Reply::ok(R"({"access_token":"acc-2","refresh_token":"ref-2"})")}},
-             .tokens = std::nullopt,
-             .out = "Your account is protected by MFA. Using Authenticator App (TOTP) for verification.\n"
-                    "Enter verification code (or 'quit' to cancel): Successfully logged in as kovaadmin\n",
-             .calls = {{secretCommands()[0].calls(kSecret)[0],
-                        Call{"AuthLoginWithMfa", R"({"method":"MFA_METHOD_TOTP","code":"123456"})", "tmp-1"}}}});
+    runCase(
+        {.args = {"auth", "login", "-u", "kovaadmin", "--password-stdin"},
+         .stdinText = std::string(kSecret) + "\n123456\n",
+         .replies = {{"AuthLoginWithPassword",
+                      fake::Reply::ok(R"({"mfa_enabled":true,"token":{"access_token":"tmp-1"}})")},
+                     {"AuthLoginWithMfa",
+                      fake::Reply::ok(R"({"access_token":"acc-2","refresh_token":"ref-2"})")}},
+         .tokens = std::nullopt,
+         .out = "Your account is protected by MFA. Using Authenticator App (TOTP) for verification.\n"
+                "Enter verification code (or 'quit' to cancel): Successfully logged in as kovaadmin\n",
+         .calls = {{secretCommands()[0].calls(kSecret)[0],
+                    Call{"AuthLoginWithMfa", R"({"method":"MFA_METHOD_TOTP","code":"123456"})", "tmp-1"}}}});
     EXPECT_EQ(tokenFileContent(), R"({"access_token":"acc-2","refresh_token":"ref-2"})");
 }
 
@@ -230,18 +262,26 @@ TEST_F(SecretStdinTest, TwoSecretsAreReadInAFixedOrder) {
         std::string out;
         std::vector<Call> calls;
     } rows[] = {
-        {"set-new-password: the token, then the new password", {"auth", "set-new-password"},
-         "--access-token-stdin", "--new-password-stdin", "tmp-9",
+        {"set-new-password: the token, then the new password",
+         {"auth", "set-new-password"},
+         "--access-token-stdin",
+         "--new-password-stdin",
+         "tmp-9",
          {{"AuthSetNewPassword", fake::Reply::ok()}},
          "Successfully set new password\n",
-         {bareCall("AuthSetNewPassword", R"({"access_token":"tmp-9","new_password":")" + std::string(kSecret) + R"("})")}},
-        {"modify-password: the old password, then the new one", {"auth", "modify-password"},
-         "--old-password-stdin", "--new-password-stdin", "Old#pass1",
+         {bareCall("AuthSetNewPassword",
+                   R"({"access_token":"tmp-9","new_password":")" + std::string(kSecret) + R"("})")}},
+        {"modify-password: the old password, then the new one",
+         {"auth", "modify-password"},
+         "--old-password-stdin",
+         "--new-password-stdin",
+         "Old#pass1",
          {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}},
          "Successfully modified password for user kovaadmin\n",
          {authCall("AdminUserInfo"),
           authCall("AuthModifyPassword", R"({"username":"kovaadmin","old_password":"Old#pass1",
-              "new_password":")" + std::string(kSecret) + R"("})")}},
+              "new_password":")" + std::string(kSecret) +
+                                             R"("})")}},
     };
     for (const auto& row : rows) {
         for (const bool firstFlagFirst : {true, false}) {
@@ -267,7 +307,8 @@ TEST_F(SecretStdinTest, ModifyPasswordHelpSaysWhichLineIsWhich) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* usage :
          {"Read the old password from standard input (one line) instead of --old-password\n",
-          "Read the new password from standard input (one line) instead of --new-password; its line follows the "
+          "Read the new password from standard input (one line) instead of --new-password; its line follows "
+          "the "
           "old password's when --old-password-stdin is given too\n"}) {
         EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
     }

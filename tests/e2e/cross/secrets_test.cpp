@@ -31,15 +31,18 @@ const std::string kTyped = "Typed#pw-on-stdin3";
 const std::string kWeak = "weakpasswordtyped";
 const std::string kUnruly = "has space#pw4";
 const std::string kGenerated = "Gen#pw-by-manager5";
-const std::vector<std::string> kSecrets = {kStoredAccess, kStoredRefresh, kAccess, kRefresh, kTemp, kGiven,
-                                           kOld,          kTyped,         kWeak,   kUnruly,  kGenerated};
+const std::vector<std::string> kSecrets = {kStoredAccess, kStoredRefresh, kAccess,   kRefresh,
+                                           kTemp,         kGiven,         kOld,      kTyped,
+                                           kWeak,         kUnruly,        kGenerated};
 
-const std::string kStored = R"({"access_token":")" + kStoredAccess + R"(","refresh_token":")" + kStoredRefresh + "\"}";
+const std::string kStored =
+    R"({"access_token":")" + kStoredAccess + R"(","refresh_token":")" + kStoredRefresh + "\"}";
 const std::string kIssued = R"({"access_token":")" + kAccess + R"(","refresh_token":")" + kRefresh + "\"}";
 const fake::Reply kSession = fake::Reply::ok(R"({"token":)" + kIssued + "}");
 const fake::Reply kSecondFactor =
     fake::Reply::ok(R"({"mfa_enabled":true,"token":{"access_token":")" + kTemp + R"("}})");
-const fake::Reply kRefused = fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, R"(desc = {"errorMsg":"refused"})");
+const fake::Reply kRefused =
+    fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, R"(desc = {"errorMsg":"refused"})");
 const fake::Reply kPolicy =
     fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT, "password does not match regexp pattern");
 const fake::Reply kAdmin = fake::Reply::ok(R"({"username":"kovaadmin"})");
@@ -55,23 +58,35 @@ struct Row {
 std::vector<Row> secretHandlingCommands() {
     const std::vector<std::string> login = {"auth", "login", "-u", "kovaadmin", "-p", kGiven};
     const std::vector<std::string> retrieve = {"auth", "retrieve-pwd", "-e", "admin@example.com"};
-    const std::vector<std::string> modify = {"auth", "modify-password", "--old-password", kOld, "--new-password",
-                                             kGiven};
-    const std::vector<std::string> setNew = {"auth", "set-new-password", "--access-token", kTemp, "--new-password",
-                                             kGiven};
+    const std::vector<std::string> modify = {"auth", "modify-password", "--old-password",
+                                             kOld,   "--new-password",  kGiven};
+    const std::vector<std::string> setNew = {"auth", "set-new-password", "--access-token",
+                                             kTemp,  "--new-password",   kGiven};
     const std::vector<std::string> create = {"user", "create", "-u", "bob", "-p", kGiven};
     const std::vector<std::string> reset = {"user", "reset-pwd", "-u", "bob", "-n", kGiven};
     return {
         {"login", login, "", {{"AuthLoginWithPassword", kSession}}, 0},
         {"login refused", login, "", {{"AuthLoginWithPassword", kRefused}}, 1},
-        {"login, password on stdin", {"auth", "login", "-u", "kovaadmin", "--password-stdin"}, kTyped + "\n",
-         {{"AuthLoginWithPassword", kSession}}, 0},
-        {"second factor", login, "123456\n",
-         {{"AuthLoginWithPassword", kSecondFactor}, {"AuthLoginWithMfa", fake::Reply::ok(kIssued)}}, 0},
-        {"second factor refused, then quit", login, "123456\nquit\n",
-         {{"AuthLoginWithPassword", kSecondFactor}, {"AuthLoginWithMfa", kRefused}}, 1},
-        {"login-email-code", {"auth", "login-email-code", "-e", "a@example.com", "-c", "123456"}, "",
-         {{"AuthLoginWithEmailCode", kSession}}, 0},
+        {"login, password on stdin",
+         {"auth", "login", "-u", "kovaadmin", "--password-stdin"},
+         kTyped + "\n",
+         {{"AuthLoginWithPassword", kSession}},
+         0},
+        {"second factor",
+         login,
+         "123456\n",
+         {{"AuthLoginWithPassword", kSecondFactor}, {"AuthLoginWithMfa", fake::Reply::ok(kIssued)}},
+         0},
+        {"second factor refused, then quit",
+         login,
+         "123456\nquit\n",
+         {{"AuthLoginWithPassword", kSecondFactor}, {"AuthLoginWithMfa", kRefused}},
+         1},
+        {"login-email-code",
+         {"auth", "login-email-code", "-e", "a@example.com", "-c", "123456"},
+         "",
+         {{"AuthLoginWithEmailCode", kSession}},
+         0},
         {"login-phone-code",
          {"auth", "login-phone-code", "--country-code", "86", "--phone-number", "1", "-c", "123456"},
          "",
@@ -79,37 +94,62 @@ std::vector<Row> secretHandlingCommands() {
          0},
         {"refresh-token", {"auth", "refresh-token"}, "", {{"AuthRefreshToken", fake::Reply::ok(kIssued)}}, 0},
         {"refresh-token refused", {"auth", "refresh-token"}, "", {{"AuthRefreshToken", kRefused}}, 1},
-        {"modify-password", modify, "", {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}}, 0},
-        {"modify-password refused", modify, "", {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", kRefused}}, 1},
-        {"modify-password against the policy", modify, "", {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", kPolicy}},
+        {"modify-password",
+         modify,
+         "",
+         {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", fake::Reply::ok()}},
+         0},
+        {"modify-password refused",
+         modify,
+         "",
+         {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", kRefused}},
+         1},
+        {"modify-password against the policy",
+         modify,
+         "",
+         {{"AdminUserInfo", kAdmin}, {"AuthModifyPassword", kPolicy}},
          1},
         {"modify-password breaking the rule",
-         {"auth", "modify-password", "--old-password", kOld, "--new-password", kUnruly}, "", {}, 1},
+         {"auth", "modify-password", "--old-password", kOld, "--new-password", kUnruly},
+         "",
+         {},
+         1},
         {"set-new-password", setNew, "", {{"AuthSetNewPassword", fake::Reply::ok()}}, 0},
         {"set-new-password refused", setNew, "", {{"AuthSetNewPassword", kRefused}}, 1},
-        {"retrieve-pwd", retrieve, "123456\n" + kWeak + "\n" + kUnruly + "\n" + kTyped + "\n",
-         {{"AuthSendCodeToEmail", fake::Reply::ok()}, {"AuthRetrievePassword", fake::Reply::ok()}}, 0},
-        {"retrieve-pwd refused", retrieve, "123456\n" + kTyped + "\n",
-         {{"AuthSendCodeToEmail", fake::Reply::ok()}, {"AuthRetrievePassword", kRefused}}, 1},
+        {"retrieve-pwd",
+         retrieve,
+         "123456\n" + kWeak + "\n" + kUnruly + "\n" + kTyped + "\n",
+         {{"AuthSendCodeToEmail", fake::Reply::ok()}, {"AuthRetrievePassword", fake::Reply::ok()}},
+         0},
+        {"retrieve-pwd refused",
+         retrieve,
+         "123456\n" + kTyped + "\n",
+         {{"AuthSendCodeToEmail", fake::Reply::ok()}, {"AuthRetrievePassword", kRefused}},
+         1},
         {"user create", create, "", {{"UserCreate", fake::Reply::ok()}}, 0},
         {"user create refused", create, "", {{"UserCreate", kRefused}}, 1},
         {"user create against the policy", create, "", {{"UserCreate", kPolicy}}, 1},
         {"user create breaking the rule", {"user", "create", "-u", "bob", "-p", kUnruly}, "", {}, 1},
-        {"user create-batch", {"user", "create-batch", "-u", "stu", "-c", "1"}, "",
-         {{"UserCreateInBatch", fake::Reply::ok(R"({"users":[{"username":"stu1","password":")" + kGenerated +
-                                                R"("}]})")}},
+        {"user create-batch",
+         {"user", "create-batch", "-u", "stu", "-c", "1"},
+         "",
+         {{"UserCreateInBatch",
+           fake::Reply::ok(R"({"users":[{"username":"stu1","password":")" + kGenerated + R"("}]})")}},
          0},
         {"user reset-pwd", reset, "", {{"UserResetPassword", fake::Reply::ok()}}, 0},
         {"user reset-pwd refused", reset, "", {{"UserResetPassword", kRefused}}, 1},
         {"user reset-pwd against the policy", reset, "", {{"UserResetPassword", kPolicy}}, 1},
         {"user reset-pwd breaking the rule", {"user", "reset-pwd", "-u", "bob", "-n", kWeak}, "", {}, 1},
-        {"user reset-pwd, password on stdin", {"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"}, kTyped + "\n",
-         {{"UserResetPassword", fake::Reply::ok()}}, 0},
+        {"user reset-pwd, password on stdin",
+         {"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"},
+         kTyped + "\n",
+         {{"UserResetPassword", fake::Reply::ok()}},
+         0},
     };
 }
 
 unsigned fileMode(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -117,7 +157,8 @@ unsigned fileMode(const fs::path& path) {
 TEST_F(SecretsTest, NeverShownOnTheTerminal) {
     for (const Row& row : secretHandlingCommands()) {
         SCOPED_TRACE(row.name);
-        RunResult r = run({.args = row.args, .stdinText = row.stdinText, .replies = row.replies, .tokens = kStored});
+        RunResult r =
+            run({.args = row.args, .stdinText = row.stdinText, .replies = row.replies, .tokens = kStored});
         EXPECT_EQ(r.exitCode, row.exit) << r.out << r.err;
         for (const std::string& secret : kSecrets) {
             EXPECT_EQ(r.out.find(secret), std::string::npos) << secret << " on standard output:\n" << r.out;
@@ -137,10 +178,11 @@ TEST_F(SecretsTest, FilesWithSecretsAreTheOwnersOnly) {
     EXPECT_EQ(tokenFileContent(), kIssued);
     EXPECT_EQ(fileMode(tokenFile()), 0600u);
 
-    r = run({.args = {"user", "create-batch", "-u", "stu", "-c", "1"},
-             .replies = {{"UserCreateInBatch", fake::Reply::ok(R"({"users":[{"username":"stu1","password":")" +
-                                                               kGenerated + R"("}]})")}},
-             .runUnder = openUmask});
+    r = run(
+        {.args = {"user", "create-batch", "-u", "stu", "-c", "1"},
+         .replies = {{"UserCreateInBatch", fake::Reply::ok(R"({"users":[{"username":"stu1","password":")" +
+                                                           kGenerated + R"("}]})")}},
+         .runUnder = openUmask});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<fs::path> batchFiles;
     for (const auto& entry : fs::directory_iterator(workDir())) batchFiles.push_back(entry.path());
@@ -149,7 +191,8 @@ TEST_F(SecretsTest, FilesWithSecretsAreTheOwnersOnly) {
     std::ifstream in(batchFiles.front());
     std::ostringstream content;
     content << in.rdbuf();
-    EXPECT_NE(content.str().find(kGenerated), std::string::npos) << "the generated password belongs in the file";
+    EXPECT_NE(content.str().find(kGenerated), std::string::npos)
+        << "the generated password belongs in the file";
 }
 
 // A save replaces whatever is at the token file's name with a file of mode

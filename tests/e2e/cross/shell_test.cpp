@@ -27,7 +27,9 @@ TEST_F(ShellTest, NoWordsPrintsRootHelpWithSubcommandsSorted) {
     RunResult r = run({.tokens = std::nullopt, .managerDown = true});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("A CLI application for managing users, authentication, and related operations.\n", 0), 0u);
+    EXPECT_EQ(
+        r.out.rfind("A CLI application for managing users, authentication, and related operations.\n", 0),
+        0u);
     auto names = listedCommands(r.out);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     for (const char* group : {"audit", "auth", "device", "network", "network-group", "service-node", "user",
@@ -39,7 +41,8 @@ TEST_F(ShellTest, NoWordsPrintsRootHelpWithSubcommandsSorted) {
 
 TEST_F(ShellTest, HelpWorksWhileTheManagerIsDown) {
     RunResult plain = run({.tokens = std::nullopt, .managerDown = true});
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"help"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"help"}}) {
         RunResult r = run({.args = args, .tokens = std::nullopt, .managerDown = true});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, plain.out);
@@ -53,7 +56,10 @@ TEST_F(ShellTest, GroupAloneOrWithHelpFlagPrintsGroupHelp) {
         RunResult r = run({.args = args, .tokens = std::nullopt, .managerDown = true});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out.rfind("Commands for managing networks, including creating, deleting, listing and add/remove server\n", 0), 0u);
+        EXPECT_EQ(r.out.rfind("Commands for managing networks, including creating, deleting, listing and "
+                              "add/remove server\n",
+                              0),
+                  0u);
         EXPECT_NE(r.out.find("Usage:\n  kovacli network [command]"), std::string::npos) << r.out;
     }
 }

@@ -22,11 +22,13 @@ TEST_F(DeviceTest, Unbind) {
 }
 
 TEST_F(DeviceTest, RenameEndsItsLine) {
-    runCase({.args = {"device", "rename", "--username", "alice", "--device-id", "d-1", "--new-name", "work laptop"},
-             .replies = {{"DeviceRename", fake::Reply::ok()}},
-             .out = "Device renamed successfully\n",
-             .calls = {{authCall("DeviceRename",
-                                 R"({"username":"alice","device_id":"d-1","new_device_name":"work laptop"})")}}});
+    runCase(
+        {.args = {"device", "rename", "--username", "alice", "--device-id", "d-1", "--new-name",
+                  "work laptop"},
+         .replies = {{"DeviceRename", fake::Reply::ok()}},
+         .out = "Device renamed successfully\n",
+         .calls = {{authCall("DeviceRename",
+                             R"({"username":"alice","device_id":"d-1","new_device_name":"work laptop"})")}}});
     // An empty value counts as given and is sent.
     runCase({.args = {"device", "rename", "-u", "alice", "-d", "d-1", "-n", ""},
              .replies = {{"DeviceRename", fake::Reply::ok()}},
@@ -48,13 +50,16 @@ TEST_F(DeviceTest, ListPadsEveryCell) {
                     "                                             \n"
                     "Device list: \n Total: 3 \n",
              .calls = {{authCall("DeviceList", R"({"username":"alice"})")}}});
-    runCase({.args = {"device", "list", "-u", "nobody"},
-             .replies = {{"DeviceList", fake::Reply::ok()}},
-             .out = "DEVICEID  NAME  DEVICEOS  TYPE\n--------  ----  --------  ----\nDevice list: \n Total: 0 \n"});
+    runCase(
+        {.args = {"device", "list", "-u", "nobody"},
+         .replies = {{"DeviceList", fake::Reply::ok()}},
+         .out =
+             "DEVICEID  NAME  DEVICEOS  TYPE\n--------  ----  --------  ----\nDevice list: \n Total: 0 \n"});
 }
 
 TEST_F(DeviceTest, Refusals) {
-    const auto refusal = fake::Reply::error(grpc::StatusCode::NOT_FOUND, R"(desc = {"errorMsg":"no such device"})");
+    const auto refusal =
+        fake::Reply::error(grpc::StatusCode::NOT_FOUND, R"(desc = {"errorMsg":"no such device"})");
     runCase({.args = {"device", "unbind", "-u", "alice", "-d", "d-9"},
              .replies = {{"DeviceUnbind", refusal}},
              .err = "failed to unbind device: no such device"});

@@ -76,7 +76,8 @@ public:
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 8) == 0;
+        listening_ =
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 8) == 0;
         socklen_t length = sizeof addr;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
         address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
@@ -143,7 +144,8 @@ TEST_F(FaultConnectionTest, ManagerHangsUp) {
         ASSERT_TRUE(peer.listening());
         for (const auto& [args, words] : commands) {
             SCOPED_TRACE((atOnce ? "at once: " : "mid-call: ") + args[1]);
-            RunResult r = run({.args = args, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", peer.address()}}});
+            RunResult r = run(
+                {.args = args, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", peer.address()}}});
             EXPECT_FALSE(r.hung);
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_EQ(r.out, "");

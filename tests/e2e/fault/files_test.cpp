@@ -24,7 +24,8 @@ protected:
     // Runs kovacli with dirs mounted read-only in a private mount namespace.
     static std::vector<std::string> withReadOnly(const std::vector<fs::path>& dirs) {
         std::string mounts;
-        for (const fs::path& dir : dirs) mounts += "mount -o bind,ro '" + dir.string() + "' '" + dir.string() + "' && ";
+        for (const fs::path& dir : dirs)
+            mounts += "mount -o bind,ro '" + dir.string() + "' '" + dir.string() + "' && ";
         return {"/usr/bin/unshare", "-m", "/bin/sh", "-c", mounts + "exec \"$0\" \"$@\""};
     }
     // Runs kovacli in a working directory that has been deleted.
@@ -35,14 +36,16 @@ protected:
 };
 
 const std::vector<std::string> kLogin = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"};
-const fake::Reply kNewSession = fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})");
+const fake::Reply kNewSession =
+    fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})");
 const fake::Reply kNewTokens = fake::Reply::ok(R"({"access_token":"acc-2","refresh_token":"ref-2"})");
 const std::vector<std::string> kBatch = {"user", "create-batch", "-u", "stu", "-c", "1"};
 const fake::Reply kOneUser = fake::Reply::ok(R"({"users":[{"username":"stu1","password":"Gen#pass1"}]})");
 // What config shows for an empty configuration.
 const std::string kConfigShown =
     "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n";
-const std::string kBatchDone = "Successfully created 1 users with prefix 'stu'\nWriting batch-created user file...\n";
+const std::string kBatchDone =
+    "Successfully created 1 users with prefix 'stu'\nWriting batch-created user file...\n";
 
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,7 +66,8 @@ std::vector<fs::path> filesIn(const fs::path& dir, const std::string& prefix) {
 TEST_F(FaultFilesTest, ConfigDirectoryBelowARegularFile) {
     const fs::path file = home() / "plain-file";
     std::ofstream(file) << "not a directory";
-    const std::map<std::string, std::optional<std::string>> env = {{"XDG_CONFIG_HOME", (file / "cfg").string()}};
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"XDG_CONFIG_HOME", (file / "cfg").string()}};
     // Found before the Manager hands out tokens it would revoke the old ones for.
     runCase({.args = kLogin,
              .replies = {{"AuthLoginWithPassword", kNewSession}},
@@ -270,12 +274,14 @@ TEST_F(FaultFilesTest, AuditExportKeepsOnlySafeModes) {
 
 TEST_F(FaultFilesTest, BatchFileWithoutAWritableWorkingDirectory) {
     // A deleted working directory: the file goes beside the tokens instead.
-    RunResult r = run({.args = kBatch, .replies = {{"UserCreateInBatch", kOneUser}}, .runUnder = inDeletedDirectory()});
+    RunResult r =
+        run({.args = kBatch, .replies = {{"UserCreateInBatch", kOneUser}}, .runUnder = inDeletedDirectory()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const auto saved = filesIn(storeDir(), "user_batch_");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_NE(readAll(saved.front()).find("Gen#pass1"), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with("Successfully exported user batch info to file: " + saved.front().string() + "\n"))
+    EXPECT_TRUE(
+        r.out.ends_with("Successfully exported user batch info to file: " + saved.front().string() + "\n"))
         << r.out;
 
     // Neither place can take it: both reasons are given, and the

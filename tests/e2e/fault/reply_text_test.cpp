@@ -32,7 +32,8 @@ const std::string kControl = controlText();
 const std::string kControlLine = R"(ctl\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10)"
                                  R"(\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f)"
                                  R"(\u2028\u2029\x1b[31mred)";
-const std::string kControlBlock = R"(ctl\x01\x02\x03\x04\x05\x06\x07\x08)" "\t\n"
+const std::string kControlBlock = R"(ctl\x01\x02\x03\x04\x05\x06\x07\x08)"
+                                  "\t\n"
                                   R"(\x0b\x0c\x0d\x0e\x0f\x10)"
                                   R"(\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f)"
                                   R"(\u2028\u2029\x1b[31mred)";
@@ -72,8 +73,8 @@ TEST_F(FaultReplyTextTest, ControlCharactersAreShownEscaped) {
     pb::Network::List networks;
     networks.set_total(1);
     networks.add_networks()->set_name(kControl);
-    RunResult r =
-        run({.args = {"network", "list"}, .replies = {{"NetworkList", fake::Reply::wire(networks.SerializeAsString())}}});
+    RunResult r = run({.args = {"network", "list"},
+                       .replies = {{"NetworkList", fake::Reply::wire(networks.SerializeAsString())}}});
     // Tabs and line feeds are escaped too: the name stays in its one cell.
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -85,7 +86,8 @@ TEST_F(FaultReplyTextTest, ControlCharactersAreShownEscaped) {
     entry->set_overview(kControl);
     entry->set_detail(kControl);
     entry->set_log_time(kControl);
-    r = run({.args = {"audit", "log"}, .replies = {{"AuditListLogs", fake::Reply::wire(logs.SerializeAsString())}}});
+    r = run({.args = {"audit", "log"},
+             .replies = {{"AuditListLogs", fake::Reply::wire(logs.SerializeAsString())}}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string lines =
         "OVERVIEW: " + kControlLine + "\nDETAIL: " + kControlLine + "\nLOG TIME: " + kControlLine + "\n";
@@ -96,9 +98,10 @@ TEST_F(FaultReplyTextTest, ErrorTextsAreShownEscapedOrAsReceived) {
     // The error line keeps tabs and line feeds; bytes that are not UTF-8 go as they are.
     const std::pair<std::string, std::string> texts[] = {{kControl, kControlBlock}, {kNotUtf8, kNotUtf8}};
     for (const auto& [text, shown] : texts) {
-        runCase({.args = {"config"},
-                 .replies = {{"ManagerGetConfiguration", fake::Reply::error(grpc::StatusCode::INTERNAL, text)}},
-                 .err = "failed to get manager configuration: " + shown});
+        runCase(
+            {.args = {"config"},
+             .replies = {{"ManagerGetConfiguration", fake::Reply::error(grpc::StatusCode::INTERNAL, text)}},
+             .err = "failed to get manager configuration: " + shown});
     }
 }
 
@@ -109,38 +112,48 @@ TEST_F(FaultReplyTextTest, SavedTokensStayValidJson) {
     const auto saved = nlohmann::json::parse(tokenFileContent().value_or(""));
     EXPECT_EQ(saved.at("access_token"), "acc" + kControl);
     EXPECT_EQ(saved.at("refresh_token"), "ref" + kControl);
-
 }
 
 TEST_F(FaultReplyTextTest, TokensThatMetadataCannotCarry) {
     // Only printable ASCII fits in the "authorization" pair; a token with
     // anything else fails each call that would send it, before it is sent.
-    const std::string unsendable = "the access token contains characters that cannot be sent (only printable ASCII is "
-                                   "allowed)";
+    const std::string unsendable =
+        "the access token contains characters that cannot be sent (only printable ASCII is "
+        "allowed)";
     for (const std::string& token : {"acc" + kControl, std::string("caf\u00e9")}) {
         SCOPED_TRACE(token);
         const std::string stored = nlohmann::json{{"access_token", token}, {"refresh_token", "r"}}.dump();
-        runCase({.args = {"config"}, .tokens = stored,
-                 .err = "failed to get manager configuration: " + unsendable, .calls = std::vector<Call>{}});
-        runCase({.args = {"user", "reset-pwd", "-u", "bob", "-n", "Good#Pass1"}, .tokens = stored,
-                 .err = "reset password failed: " + unsendable, .calls = std::vector<Call>{}});
-        runCase({.args = {"audit", "log", "--template-id", "t1"}, .tokens = stored,
+        runCase({.args = {"config"},
+                 .tokens = stored,
+                 .err = "failed to get manager configuration: " + unsendable,
+                 .calls = std::vector<Call>{}});
+        runCase({.args = {"user", "reset-pwd", "-u", "bob", "-n", "Good#Pass1"},
+                 .tokens = stored,
+                 .err = "reset password failed: " + unsendable,
+                 .calls = std::vector<Call>{}});
+        runCase({.args = {"audit", "log", "--template-id", "t1"},
+                 .tokens = stored,
                  .err = "failed to get audit log template of id t1: " + unsendable,
                  .calls = std::vector<Call>{}});
     }
     // The same for the second factor's temporary token.
-    runCase({.args = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"},
-             .stdinText = "123456\nquit\n",
-             .replies = {{"AuthLoginWithPassword", fake::Reply::ok(R"({"mfa_enabled":true,"token":{"access_token":"tmp\u0007"}})")}},
-             .out = "Your account is protected by MFA. Using Authenticator App (TOTP) for verification.\n"
-                    "Enter verification code (or 'quit' to cancel): MFA verification failed: " + unsendable +
-                    "\nPlease try again or type 'quit' to cancel\nEnter verification code (or 'quit' to cancel): ",
-             .err = "login cancelled by user"});
+    runCase(
+        {.args = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"},
+         .stdinText = "123456\nquit\n",
+         .replies = {{"AuthLoginWithPassword",
+                      fake::Reply::ok(R"({"mfa_enabled":true,"token":{"access_token":"tmp\u0007"}})")}},
+         .out =
+             "Your account is protected by MFA. Using Authenticator App (TOTP) for verification.\n"
+             "Enter verification code (or 'quit' to cancel): MFA verification failed: " +
+             unsendable +
+             "\nPlease try again or type 'quit' to cancel\nEnter verification code (or 'quit' to cancel): ",
+         .err = "login cancelled by user"});
     // Printable ASCII, spaces included, goes as it is.
     runCase({.args = {"config"},
              .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
              .tokens = R"({"access_token":" a b~ ","refresh_token":"r"})",
-             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n",
+             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID: "
+                    "       \n\n",
              .calls = {{Call{"ManagerGetConfiguration", "{}", " a b~ "}}}});
 }
 

@@ -12,12 +12,14 @@ namespace fs = std::filesystem;
     const std::string pattern = "dddd/dd/dd dd:dd:dd ";
     bool stampOk = err.size() >= pattern.size();
     for (size_t i = 0; stampOk && i < pattern.size(); ++i) {
-        stampOk = pattern[i] == 'd' ? std::isdigit(static_cast<unsigned char>(err[i])) != 0 : err[i] == pattern[i];
+        stampOk =
+            pattern[i] == 'd' ? std::isdigit(static_cast<unsigned char>(err[i])) != 0 : err[i] == pattern[i];
     }
     std::string want = message;
     if (want.empty() || want.back() != '\n') want += '\n';
     if (stampOk && err.substr(pattern.size()) == want) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "stderr was:\n[" << err << "]\nwanted a timestamp and:\n[" << want << "]";
+    return ::testing::AssertionFailure()
+           << "stderr was:\n[" << err << "]\nwanted a timestamp and:\n[" << want << "]";
 }
 
 void CliTest::SetUp() {

@@ -33,7 +33,7 @@ inline constexpr const char* kSignedIn = R"({"access_token":"acc-1","refresh_tok
 // A request the fake Manager must have received, in order.
 struct Call {
     std::string method;
-    std::string request = "{}";                       // JSON, schema field names
+    std::string request = "{}";                      // JSON, schema field names
     std::optional<std::string> auth = std::nullopt;  // "authorization" value; nullopt: no pair
 };
 // A call authorised with the stored access token.
@@ -49,16 +49,16 @@ struct Case {
     std::vector<std::string> args;
     std::string stdinText;
     std::vector<std::pair<std::string, fake::Reply>> replies;  // queued per method, in order
-    std::optional<std::string> tokens = kSignedIn;  // token file before the run; nullopt: none
-    bool managerDown = false;                       // no fake Manager: connections are refused
-    std::map<std::string, std::optional<std::string>> env;  // on top of HOME; nullopt removes
+    std::optional<std::string> tokens = kSignedIn;             // token file before the run; nullopt: none
+    bool managerDown = false;                                  // no fake Manager: connections are refused
+    std::map<std::string, std::optional<std::string>> env;     // on top of HOME; nullopt removes
     std::vector<std::string> runUnder;  // a command that runs kovacli, e.g. {"prlimit", "--fsize=8"}
     bool stdoutClosed = false;          // kovacli starts with standard output closed
     std::string stdoutFile;             // written as standard output instead of the pipe: "/dev/full"
 
-    std::string out;         // exact stdout
-    std::string err;         // message of the stderr line ("" when stderr must be empty)
-    int exit = -2;           // default: 1 when err is set, else 0
+    std::string out;                         // exact stdout
+    std::string err;                         // message of the stderr line ("" when stderr must be empty)
+    int exit = -2;                           // default: 1 when err is set, else 0
     std::optional<std::vector<Call>> calls;  // nullopt: not checked
 };
 

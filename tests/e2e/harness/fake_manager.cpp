@@ -7,9 +7,10 @@
 #include <grpcpp/alarm.h>
 #include <grpcpp/generic/async_generic_service.h>
 #include <netinet/in.h>
-#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "manager/web-manager/api.pb.h"
 
@@ -24,8 +25,8 @@ const gp::MethodDescriptor* findMethod(const std::string& shortName) {
     // Looking the service file up through its generated descriptor table
     // links that table in: nothing else refers to it, and the fake finds
     // methods only through the pool.
-    const auto* file =
-        gp::DescriptorPool::generated_pool()->FindFileByName(descriptor_table_manager_2fweb_2dmanager_2fapi_2eproto.filename);
+    const auto* file = gp::DescriptorPool::generated_pool()->FindFileByName(
+        descriptor_table_manager_2fweb_2dmanager_2fapi_2eproto.filename);
     const auto* service = file ? file->FindServiceByName("KovaManager") : nullptr;
     return service ? service->FindMethodByName(shortName) : nullptr;
 }
@@ -87,7 +88,8 @@ std::string holdAbsentPort() {
         const uint16_t port = localPort(v4);
         // A machine without IPv6 loopback refuses [::1] by itself.
         const int v6 = bindLoopback(AF_INET6, port);
-        if (v6 >= 0 || errno == EADDRNOTAVAIL || errno == EAFNOSUPPORT) return "localhost:" + std::to_string(port);
+        if (v6 >= 0 || errno == EADDRNOTAVAIL || errno == EAFNOSUPPORT)
+            return "localhost:" + std::to_string(port);
         ::close(v4);
     }
     return "localhost:1";  // privileged and unused on a test machine
@@ -175,7 +177,8 @@ private:
             if (!method) return {grpc::StatusCode::UNIMPLEMENTED, "unknown method " + full};
 
             auto request = newMessage(method->input_type());
-            if (!fromByteBuffer(request_, *request)) return {grpc::StatusCode::INTERNAL, "undecodable request"};
+            if (!fromByteBuffer(request_, *request))
+                return {grpc::StatusCode::INTERNAL, "undecodable request"};
             RecordedCall call{name, toJson(*request), {}};
             for (const auto& [k, v] : ctx_->client_metadata()) {
                 call.metadata.emplace(std::string(k.data(), k.size()), std::string(v.data(), v.size()));

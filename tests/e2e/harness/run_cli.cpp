@@ -50,7 +50,8 @@ const std::string& kovacliPath() {
     return path;
 }
 
-RunResult runProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options) {
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& options) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
         throw std::runtime_error("pipe failed");
@@ -94,8 +95,8 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
         if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
         if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
         if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         const int ready = left.count() > 0 ? ::poll(fds, n, static_cast<int>(left.count())) : 0;
         if (ready == 0) {
             result.hung = true;

@@ -16,8 +16,8 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string stdinText;   // written to stdin, which is then closed
-    std::string workDir;     // empty: inherit
+    std::string stdinText;  // written to stdin, which is then closed
+    std::string workDir;    // empty: inherit
     // Standard output is captured through a pipe unless it is closed, or
     // this file is opened for writing in its place (e.g. "/dev/full").
     bool stdoutClosed = false;
@@ -31,7 +31,8 @@ struct RunOptions {
     int hangSeconds = 60;
 };
 
-RunResult runProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options);
+RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
+                     const RunOptions& options);
 
 // The built kovacli.
 const std::string& kovacliPath();

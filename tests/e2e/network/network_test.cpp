@@ -15,8 +15,8 @@ const std::string kNotValid = "not a valid index. Please try again or type 'quit
 const std::string kSM4Refusal =
     "SM4 encryption algorithm does not support obfuscation. Please choose a different encryption method or "
     "disable obfuscation";
-const fake::Reply kGroups = fake::Reply::ok(
-    R"({"total":2,"network_groups":[{"id":"g1","name":"lab"},{"id":"G2","name":"office"}]})");
+const fake::Reply kGroups =
+    fake::Reply::ok(R"({"total":2,"network_groups":[{"id":"g1","name":"lab"},{"id":"G2","name":"office"}]})");
 
 std::string repeat(const std::string& piece, int times) {
     std::string text;
@@ -31,7 +31,8 @@ Case created(std::vector<std::string> flags, const std::string& name, const std:
     args.insert(args.end(), flags.begin(), flags.end());
     return {.args = args,
             .stdinText = "2\n",
-            .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkCreate", fake::Reply::ok(R"({"id":"n9"})")}},
+            .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms},
+                        {"NetworkCreate", fake::Reply::ok(R"({"id":"n9"})")}},
             .out = kPrompt + "Successfully created new network named '" + name + "'\n",
             .calls = {{authCall("ManagerListEncryptionAlgorithms"), authCall("NetworkCreate", request)}}};
 }
@@ -60,26 +61,33 @@ TEST_F(NetworkTest, CreateNameRule) {
     runCases({
         {"16 Han characters (48 bytes)",
          created({"-n", han16, "-s", "10.0.0.0/8"}, han16,
-                 R"({"network_name":")" + han16 + R"(","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305"})")},
-        {"one character", refused({"-n", "a", "-s", "10.0.0.0/8"}, "network name must be 2-16 characters, got 1 characters")},
+                 R"({"network_name":")" + han16 +
+                     R"(","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305"})")},
+        {"one character",
+         refused({"-n", "a", "-s", "10.0.0.0/8"}, "network name must be 2-16 characters, got 1 characters")},
         {"missing name", refused({"-s", "10.0.0.0/8"}, "network name cannot be empty")},
     });
 }
 
 TEST_F(NetworkTest, CreateServingNetworkRule) {
     runCases({
-        {"no slash", refused({"-n", "ab", "-s", "10.0.0.0"},
-                             "serving network '10.0.0.0' must be in CIDR format (e.g., 10.0.0.0/8 or 0.0.0.0/0)")},
+        {"no slash",
+         refused({"-n", "ab", "-s", "10.0.0.0"},
+                 "serving network '10.0.0.0' must be in CIDR format (e.g., 10.0.0.0/8 or 0.0.0.0/0)")},
         {"first bad item named",
          refused({"-n", "ab", "-s", "10.0.0.0/8, 10.1.0.0,10.2.0.0"},
                  "serving network ' 10.1.0.0' must be in CIDR format (e.g., 10.0.0.0/8 or 0.0.0.0/0)")},
-        {"name is tested first", refused({"-n", "a", "-s", "10.0.0.0"}, "network name must be 2-16 characters, got 1 characters")},
+        {"name is tested first",
+         refused({"-n", "a", "-s", "10.0.0.0"}, "network name must be 2-16 characters, got 1 characters")},
         {"only the slash is tested here",
-         created({"-n", "ab", "-s", "abc/def"}, "ab",
-                 R"({"network_name":"ab","routed_networks":["abc/def"],"encryption_algo":"chacha20-poly1305"})")},
+         created(
+             {"-n", "ab", "-s", "abc/def"}, "ab",
+             R"({"network_name":"ab","routed_networks":["abc/def"],"encryption_algo":"chacha20-poly1305"})")},
         {"a lone comma sends no ranges",
-         created({"-n", "ab", "-s", ","}, "ab", R"({"network_name":"ab","encryption_algo":"chacha20-poly1305"})")},
-        {"missing flag is the parser's", refused({"-n", "ab"}, "required flag(s) \"serving-network\" not set")},
+         created({"-n", "ab", "-s", ","}, "ab",
+                 R"({"network_name":"ab","encryption_algo":"chacha20-poly1305"})")},
+        {"missing flag is the parser's",
+         refused({"-n", "ab"}, "required flag(s) \"serving-network\" not set")},
     });
 }
 
@@ -92,8 +100,9 @@ TEST_F(NetworkTest, CreateDomainRule) {
          refused({"-n", "ab", "-s", "10.0.0.0", "--domains", "bad"},
                  "serving network '10.0.0.0' must be in CIDR format (e.g., 10.0.0.0/8 or 0.0.0.0/0)")},
         {"valid domains are sent",
-         created({"-n", "ab", "-s", "10.0.0.0/8", "--domains", "x-1.example.com,,example.org"}, "ab",
-                 R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305",
+         created(
+             {"-n", "ab", "-s", "10.0.0.0/8", "--domains", "x-1.example.com,,example.org"}, "ab",
+             R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305",
                      "domains":["x-1.example.com","example.org"]})")},
     });
 }
@@ -104,13 +113,15 @@ TEST_F(NetworkTest, CreateNetworkGroupMustExist) {
         {"unknown ID lists the groups",
          {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--network-group-id", "g2"},
           .replies = {{"NetworkGroupList", kGroups}},
-          .err = "network group with ID 'g2' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: lab\n"
+          .err = "network group with ID 'g2' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: "
+                 "lab\n"
                  "  - ID: G2, Name: office",
           .calls = {{lookup}}}},
         {"no groups at all",
          {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--network-group-id", "g1"},
           .replies = {{"NetworkGroupList", fake::Reply::ok()}},
-          .err = "network group with ID 'g1' does not exist\n\nNo network groups available. Create one first using "
+          .err = "network group with ID 'g1' does not exist\n\nNo network groups available. Create one first "
+                 "using "
                  "'network-group create'",
           .calls = {{lookup}}}},
         {"lookup fails",
@@ -118,7 +129,8 @@ TEST_F(NetworkTest, CreateNetworkGroupMustExist) {
           .replies = {{"NetworkGroupList", fake::Reply::error(grpc::StatusCode::INTERNAL, "desc = db down")}},
           .err = "failed to get network group list: db down"}},
         {"domains are tested before the lookup",
-         {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--domains", "x", "--network-group-id", "g1"},
+         {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--domains", "x",
+                   "--network-group-id", "g1"},
           .err = "invalid domain name 'x': must contain at least one dot (e.g., 'example.com')",
           .calls = {{}}}},
         {"lookup needs the tokens",
@@ -127,8 +139,9 @@ TEST_F(NetworkTest, CreateNetworkGroupMustExist) {
           .err = "please login to your admin account first",
           .calls = {{}}}},
     });
-    Case found = created({"-n", "ab", "-s", "10.0.0.0/8", "--network-group-id", "G2"}, "ab",
-                         R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305",
+    Case found = created(
+        {"-n", "ab", "-s", "10.0.0.0/8", "--network-group-id", "G2"}, "ab",
+        R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305",
                              "network_group_id":"G2"})");
     found.replies.push_back({"NetworkGroupList", kGroups});
     found.calls->insert(found.calls->begin(), lookup);
@@ -138,14 +151,17 @@ TEST_F(NetworkTest, CreateNetworkGroupMustExist) {
 TEST_F(NetworkTest, CreatePromptAnswers) {
     const std::vector<std::string> args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8"};
     const auto withChoice = [](const std::string& algorithm) {
-        return R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":")" + algorithm + R"("})";
+        return R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":")" + algorithm +
+               R"("})";
     };
     const auto reaching = [&](std::string stdinText, std::string out, const std::string& algorithm) {
         return Case{.args = args,
                     .stdinText = std::move(stdinText),
-                    .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkCreate", fake::Reply::ok()}},
+                    .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms},
+                                {"NetworkCreate", fake::Reply::ok()}},
                     .out = std::move(out) + "Successfully created new network named 'ab'\n",
-                    .calls = {{authCall("ManagerListEncryptionAlgorithms"), authCall("NetworkCreate", withChoice(algorithm))}}};
+                    .calls = {{authCall("ManagerListEncryptionAlgorithms"),
+                               authCall("NetworkCreate", withChoice(algorithm))}}};
     };
     const auto stopping = [&](std::string stdinText, std::string out, std::string err) {
         return Case{.args = args,
@@ -162,10 +178,13 @@ TEST_F(NetworkTest, CreatePromptAnswers) {
          reaching("0\n-1\nfirst\n3\n1.5\n99999999999999999999\n\n2\nignored\n",
                   repeat(kPrompt + kNotValid, 7) + kPrompt, "chacha20-poly1305")},
         {"quit in capitals", stopping(" QUIT \n", kPrompt, "network creation cancelled by user")},
-        {"quit lower-cased from a dotted capital I", stopping("QU\u0130T\n", kPrompt, "network creation cancelled by user")},
-        {"quit after a wrong answer", stopping("x\nQuIt\n", kPrompt + kNotValid + kPrompt, "network creation cancelled by user")},
+        {"quit lower-cased from a dotted capital I",
+         stopping("QU\u0130T\n", kPrompt, "network creation cancelled by user")},
+        {"quit after a wrong answer",
+         stopping("x\nQuIt\n", kPrompt + kNotValid + kPrompt, "network creation cancelled by user")},
         {"closed input", stopping("", kPrompt, "error reading input: EOF")},
-        {"input ends inside a line", stopping("3\n2", kPrompt + kNotValid + kPrompt, "error reading input: EOF")},
+        {"input ends inside a line",
+         stopping("3\n2", kPrompt + kNotValid + kPrompt, "error reading input: EOF")},
     });
 }
 
@@ -189,20 +208,23 @@ TEST_F(NetworkTest, CreateRefusesSM4WithObfuscation) {
           .err = "unknown command \"false\" for \"kovacli network create\"",
           .calls = std::vector<Call>{}}},
         {"without obfuscation",
-         created({"-n", "ab", "-s", "10.0.0.0/8", "--obfuscation=false"}, "ab",
-                 R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305"})")},
+         created(
+             {"-n", "ab", "-s", "10.0.0.0/8", "--obfuscation=false"}, "ab",
+             R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"chacha20-poly1305"})")},
     });
     Case sm4 = created({"-n", "ab", "-s", "10.0.0.0/8"}, "ab",
                        R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"SM4"})");
     sm4.stdinText = "1\n";
     runCase(sm4);
     // Only the exact name "SM4" is refused.
-    Case lower = created({"-n", "ab", "-s", "10.0.0.0/8", "--obfuscation"}, "ab",
-                         R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"sm4","obfuscation":true})");
+    Case lower = created(
+        {"-n", "ab", "-s", "10.0.0.0/8", "--obfuscation"}, "ab",
+        R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"sm4","obfuscation":true})");
     lower.replies[0].second = fake::Reply::ok(R"({"algorithm":["sm4","SM4"]})");
-    lower.out = "Please choose from encryption methods listed below: 1. SM4 \t2. sm4 \t"
-                "Enter index of encryption methods to choose from (or 'quit' to cancel): "
-                "Successfully created new network named 'ab'\n";
+    lower.out =
+        "Please choose from encryption methods listed below: 1. SM4 \t2. sm4 \t"
+        "Enter index of encryption methods to choose from (or 'quit' to cancel): "
+        "Successfully created new network named 'ab'\n";
     runCase(lower);
 }
 
@@ -212,15 +234,20 @@ TEST_F(NetworkTest, CreateWithAlgorithmFlag) {
     const auto withFlag = [](std::vector<std::string> flags) {
         std::vector<std::string> args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8"};
         args.insert(args.end(), flags.begin(), flags.end());
-        return Case{.args = args, .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkCreate", fake::Reply::ok()}}};
+        return Case{.args = args,
+                    .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms},
+                                {"NetworkCreate", fake::Reply::ok()}}};
     };
     const auto sent = [](const std::string& fields) {
-        return std::vector<Call>{authCall("ManagerListEncryptionAlgorithms"),
-                                 authCall("NetworkCreate", R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],)" + fields + "}")};
+        return std::vector<Call>{
+            authCall("ManagerListEncryptionAlgorithms"),
+            authCall("NetworkCreate",
+                     R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],)" + fields + "}")};
     };
     const std::string options = "'. Available options: chacha20-poly1305, SM4";
     const std::string done = "Successfully created new network named 'ab'\n";
-    const auto outcome = [](Case c, std::string out, std::string err, std::optional<std::vector<Call>> calls) {
+    const auto outcome = [](Case c, std::string out, std::string err,
+                            std::optional<std::vector<Call>> calls) {
         c.out = std::move(out);
         c.err = std::move(err);
         c.calls = std::move(calls);
@@ -232,11 +259,14 @@ TEST_F(NetworkTest, CreateWithAlgorithmFlag) {
                           sent(R"("encryption_algo":"chacha20-poly1305")"))},
         {"any case", outcome(withFlag({"--encryption-algo=CHACHA20-Poly1305"}), done, "",
                              sent(R"("encryption_algo":"chacha20-poly1305")"))},
-        {"sm4 without obfuscation", outcome(withFlag({"--encryption-algo", "sm4"}), done, "", sent(R"("encryption_algo":"SM4")"))},
+        {"sm4 without obfuscation",
+         outcome(withFlag({"--encryption-algo", "sm4"}), done, "", sent(R"("encryption_algo":"SM4")"))},
         {"sm4 with obfuscation",
          outcome(withFlag({"--encryption-algo", "sm4", "--obfuscation"}), "", kSM4Refusal, listedOnly)},
-        {"unknown", outcome(withFlag({"--encryption-algo", "aes"}), "", "invalid encryption algorithm 'aes" + options, listedOnly)},
-        {"empty", outcome(withFlag({"--encryption-algo", ""}), "", "invalid encryption algorithm '" + options, listedOnly)},
+        {"unknown", outcome(withFlag({"--encryption-algo", "aes"}), "",
+                            "invalid encryption algorithm 'aes" + options, listedOnly)},
+        {"empty", outcome(withFlag({"--encryption-algo", ""}), "", "invalid encryption algorithm '" + options,
+                          listedOnly)},
     });
 }
 
@@ -246,7 +276,8 @@ TEST_F(NetworkTest, CreateFailures) {
         {"algorithm list fails",
          {.args = args,
           .replies = {{"ManagerListEncryptionAlgorithms",
-                       fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, R"(desc = {"errorMsg":"token expired"})")}},
+                       fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED,
+                                          R"(desc = {"errorMsg":"token expired"})")}},
           .err = "error getting encryption methods: token expired"}},
         {"no algorithms",
          {.args = args,
@@ -274,20 +305,25 @@ TEST_F(NetworkTest, Delete) {
           .calls = {{authCall("NetworkDelete", R"({"id":"n1"})")}}}},
         {"refused",
          {.args = {"network", "delete", "--id", "n1"},
-          .replies = {{"NetworkDelete", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such network")}},
+          .replies = {{"NetworkDelete",
+                       fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such network")}},
           .err = "network delete failed: no such network"}},
-        {"missing id", {.args = {"network", "delete"}, .err = "required flag(s) \"id\" not set", .calls = {{}}}},
+        {"missing id",
+         {.args = {"network", "delete"}, .err = "required flag(s) \"id\" not set", .calls = {{}}}},
     });
 }
 
 // update: the flags that must come together, in the order they are tested.
 TEST_F(NetworkTest, UpdateNeedsAlgorithmAndObfuscationTogether) {
     const std::string mustObfuscation =
-        "--obfuscation must be explicitly specified (true or false). Example: --obfuscation=true or --obfuscation=false";
+        "--obfuscation must be explicitly specified (true or false). Example: --obfuscation=true or "
+        "--obfuscation=false";
     const std::string mustAlgorithm =
-        "when modifying obfuscation, encryption algorithm must also be provided (use --encryption-algo <algorithm>)";
+        "when modifying obfuscation, encryption algorithm must also be provided (use --encryption-algo "
+        "<algorithm>)";
     const std::string mustBoth =
-        "when modifying encryption algorithm, obfuscation parameter must also be provided (use --obfuscation to enable "
+        "when modifying encryption algorithm, obfuscation parameter must also be provided (use --obfuscation "
+        "to enable "
         "or don't specify to disable)";
     const auto refusedUpdate = [](std::vector<std::string> flags, std::string err) {
         std::vector<std::string> args = {"network", "update"};
@@ -295,37 +331,43 @@ TEST_F(NetworkTest, UpdateNeedsAlgorithmAndObfuscationTogether) {
         return Case{.args = args, .err = std::move(err), .calls = {{}}};
     };
     runCases({
-        {"nothing to change", refusedUpdate({"--id", "X"}, "at least one field must be specified for update")},
+        {"nothing to change",
+         refusedUpdate({"--id", "X"}, "at least one field must be specified for update")},
         {"nothing, and no id", refusedUpdate({}, "at least one field must be specified for update")},
         {"name alone", refusedUpdate({"--id", "X", "--name", "new"}, mustObfuscation)},
         {"empty domains alone", refusedUpdate({"--id", "X", "--domains", ""}, mustObfuscation)},
-        {"name and obfuscation", refusedUpdate({"--id", "X", "--name", "new", "--obfuscation=false"}, mustAlgorithm)},
+        {"name and obfuscation",
+         refusedUpdate({"--id", "X", "--name", "new", "--obfuscation=false"}, mustAlgorithm)},
         {"algorithm alone", refusedUpdate({"--id", "X", "--encryption-algo", "SM4"}, mustBoth)},
         {"empty algorithm alone", refusedUpdate({"--id", "X", "--encryption-algo", ""}, mustBoth)},
         {"a bad name waits for the pair", refusedUpdate({"--id", "X", "--name", "a"}, mustObfuscation)},
         {"missing id after the checks",
-         refusedUpdate({"--name", "new", "--obfuscation=false", "--encryption-algo", ""}, "required flag(s) \"id\" not set")},
+         refusedUpdate({"--name", "new", "--obfuscation=false", "--encryption-algo", ""},
+                       "required flag(s) \"id\" not set")},
     });
 }
 
 TEST_F(NetworkTest, UpdateSendsOnlyTheGivenFields) {
-    runCase({.args = {"network", "update", "--id", "X", "--name", "new", "--obfuscation=false", "--encryption-algo",
-                      "chacha20-poly1305"},
-             .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkUpdate", fake::Reply::ok()}},
-             .out = "Network updated successfully.\n",
-             .calls = {{authCall("ManagerListEncryptionAlgorithms"),
-                        authCall("NetworkUpdate", R"({"network_id":"X","network_name":"new","obfuscation":false,
+    runCase(
+        {.args = {"network", "update", "--id", "X", "--name", "new", "--obfuscation=false",
+                  "--encryption-algo", "chacha20-poly1305"},
+         .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkUpdate", fake::Reply::ok()}},
+         .out = "Network updated successfully.\n",
+         .calls = {{authCall("ManagerListEncryptionAlgorithms"),
+                    authCall("NetworkUpdate", R"({"network_id":"X","network_name":"new","obfuscation":false,
                                                      "encryption_algo":"chacha20-poly1305"})")}}});
-    runCase({.args = {"network", "update", "--id", "X", "-r", "10.1.0.0/16,,10.2.0.0/16", "--name-servers", "9.9.9.9",
-                      "--domains", "a.example.com,b.example.com", "--obfuscation", "--encryption-algo", "aes-256-gcm",
-                      "--network-group-id", "g1"},
-             .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::ok(R"({"algorithm":["AES-256-GCM"]})")},
-                         {"NetworkGroupList", kGroups},
-                         {"NetworkUpdate", fake::Reply::ok()}},
-             .out = "Network updated successfully.\n",
-             .calls = {{authCall("ManagerListEncryptionAlgorithms"),
-                        authCall("NetworkGroupList", R"({"page":1,"page_size":1000})"),
-                        authCall("NetworkUpdate", R"({"network_id":"X","routed_networks":["10.1.0.0/16","10.2.0.0/16"],
+    runCase(
+        {.args = {"network", "update", "--id", "X", "-r", "10.1.0.0/16,,10.2.0.0/16", "--name-servers",
+                  "9.9.9.9", "--domains", "a.example.com,b.example.com", "--obfuscation", "--encryption-algo",
+                  "aes-256-gcm", "--network-group-id", "g1"},
+         .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::ok(R"({"algorithm":["AES-256-GCM"]})")},
+                     {"NetworkGroupList", kGroups},
+                     {"NetworkUpdate", fake::Reply::ok()}},
+         .out = "Network updated successfully.\n",
+         .calls = {
+             {authCall("ManagerListEncryptionAlgorithms"),
+              authCall("NetworkGroupList", R"({"page":1,"page_size":1000})"),
+              authCall("NetworkUpdate", R"({"network_id":"X","routed_networks":["10.1.0.0/16","10.2.0.0/16"],
                                                      "name_servers":["9.9.9.9"],"domains":["a.example.com","b.example.com"],
                                                      "obfuscation":true,"encryption_algo":"aes-256-gcm",
                                                      "network_group_id":"g1"})")}}});
@@ -333,8 +375,8 @@ TEST_F(NetworkTest, UpdateSendsOnlyTheGivenFields) {
 
 TEST_F(NetworkTest, UpdateEmptyValuesStandForDefaults) {
     // None of these looks anything up.
-    runCase({.args = {"network", "update", "--id", "X", "--obfuscation=false", "--encryption-algo", "", "-r", "",
-                      "--network-group-id", "", "--name-servers", ""},
+    runCase({.args = {"network", "update", "--id", "X", "--obfuscation=false", "--encryption-algo", "", "-r",
+                      "", "--network-group-id", "", "--name-servers", ""},
              .replies = {{"NetworkUpdate", fake::Reply::ok()}},
              .out = "Network updated successfully.\n",
              .calls = {{authCall("NetworkUpdate", R"({"network_id":"X","routed_networks":["10.0.0.0/8"],
@@ -343,7 +385,8 @@ TEST_F(NetworkTest, UpdateEmptyValuesStandForDefaults) {
 
 TEST_F(NetworkTest, UpdateAlgorithmCheck) {
     const auto update = [](std::string algorithm, std::string obfuscation) {
-        return std::vector<std::string>{"network", "update", "--id", "X", "--encryption-algo", algorithm, obfuscation};
+        return std::vector<std::string>{"network",           "update",  "--id",     "X",
+                                        "--encryption-algo", algorithm, obfuscation};
     };
     const Call list = authCall("ManagerListEncryptionAlgorithms");
     const auto sent = [&](const std::string& algorithm, bool obfuscation) {
@@ -363,13 +406,15 @@ TEST_F(NetworkTest, UpdateAlgorithmCheck) {
           .calls = {{list, sent("ChaCha20-Poly1305", true)}}}},
         {"no list from the Manager: the check passes",
          {.args = update("anything", "--obfuscation=false"),
-          .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::error(grpc::StatusCode::INTERNAL, "down")},
+          .replies = {{"ManagerListEncryptionAlgorithms",
+                       fake::Reply::error(grpc::StatusCode::INTERNAL, "down")},
                       {"NetworkUpdate", fake::Reply::ok()}},
           .out = "Network updated successfully.\n",
           .calls = {{list, sent("anything", false)}}}},
         {"an empty list from the Manager: the check passes",
          {.args = update("anything", "--obfuscation=false"),
-          .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::ok()}, {"NetworkUpdate", fake::Reply::ok()}},
+          .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::ok()},
+                      {"NetworkUpdate", fake::Reply::ok()}},
           .out = "Network updated successfully.\n",
           .calls = {{list, sent("anything", false)}}}},
         {"the check needs the tokens",
@@ -378,7 +423,8 @@ TEST_F(NetworkTest, UpdateAlgorithmCheck) {
           .err = "please login to your admin account first",
           .calls = {{}}}},
         {"sm4 with obfuscation, before the name test",
-         {.args = {"network", "update", "--id", "X", "--obfuscation", "--encryption-algo", "sm4", "--name", "a"},
+         {.args = {"network", "update", "--id", "X", "--obfuscation", "--encryption-algo", "sm4", "--name",
+                   "a"},
           .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}},
           .err = kSM4Refusal,
           .calls = {{list}}}},
@@ -396,7 +442,8 @@ TEST_F(NetworkTest, UpdateAlgorithmCheck) {
 
 TEST_F(NetworkTest, UpdateRulesInOrder) {
     const auto update = [](std::vector<std::string> flags) {
-        std::vector<std::string> args = {"network", "update", "--id", "X", "--obfuscation=false", "--encryption-algo", ""};
+        std::vector<std::string> args = {"network",           "update", "--id", "X", "--obfuscation=false",
+                                         "--encryption-algo", ""};
         args.insert(args.end(), flags.begin(), flags.end());
         return args;
     };
@@ -415,13 +462,16 @@ TEST_F(NetworkTest, UpdateRulesInOrder) {
         {"group before domains",
          {.args = update({"--network-group-id", "nope", "--domains", "x"}),
           .replies = {{"NetworkGroupList", kGroups}},
-          .err = "network group with ID 'nope' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: lab\n"
+          .err = "network group with ID 'nope' does not exist\n\nAvailable network groups:\n  - ID: g1, "
+                 "Name: lab\n"
                  "  - ID: G2, Name: office",
           .calls = {{lookup}}}},
         {"group IDs are compared with case",
          {.args = update({"--network-group-id", "G1"}),
-          .replies = {{"NetworkGroupList", fake::Reply::ok(R"({"network_groups":[{"id":"g1","name":"lab"}]})")}},
-          .err = "network group with ID 'G1' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: lab"}},
+          .replies = {{"NetworkGroupList",
+                       fake::Reply::ok(R"({"network_groups":[{"id":"g1","name":"lab"}]})")}},
+          .err = "network group with ID 'G1' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: "
+                 "lab"}},
         {"domains",
          {.args = update({"--network-group-id", "g1", "--domains", "a.example.com,x..y"}),
           .replies = {{"NetworkGroupList", kGroups}},
@@ -431,17 +481,20 @@ TEST_F(NetworkTest, UpdateRulesInOrder) {
 }
 
 TEST_F(NetworkTest, UpdateFailures) {
-    const std::vector<std::string> args = {"network", "update", "--id", "X", "--obfuscation=false", "--encryption-algo", ""};
+    const std::vector<std::string> args = {"network",           "update", "--id", "X", "--obfuscation=false",
+                                           "--encryption-algo", ""};
     runCases({
         {"refused",
          {.args = args,
-          .replies = {{"NetworkUpdate", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such network")}},
+          .replies = {{"NetworkUpdate",
+                       fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such network")}},
           .err = "failed to update network: no such network"}},
     });
 }
 
 TEST_F(NetworkTest, ListPrintsTheTable) {
-    runCase({.args = {"network", "list", "--page", "2", "--page-size", "2", "--filter", "off", "--network-group", "g1,,g2"},
+    runCase({.args = {"network", "list", "--page", "2", "--page-size", "2", "--filter", "off",
+                      "--network-group", "g1,,g2"},
              .replies = {{"NetworkList", fake::Reply::ok(R"({"total":4,"page":2,"page_size":2,"networks":[
                  {"id":"n1","name":"office","routed_networks":["10.0.0.0/8","192.168.0.0/16"],"network_group_id":"g1",
                   "network_group_name":"hq","avail_service_num":1,"total_service_num":2,
@@ -449,13 +502,19 @@ TEST_F(NetworkTest, ListPrintsTheTable) {
                   "domains":["corp.example.com","example.org"],"obfuscation":true},
                  {"id":"n-22","name":"实验室","encryption_algo":"SM4"}]})")}},
              .out = "\nTotal Networks: 4\n\n"
-                    "ID    NAME    ROUTED NETWORKS            GROUP  SERVICE NODES  ENCRYPTION         OBFUSCATION  DNS SERVERS      DOMAINS\n"
-                    "--    ----    ---------------            -----  -------------  ----------         -----------  -----------      -------\n"
-                    "n1    office  10.0.0.0/8,192.168.0.0/16  hq     1/2            chacha20-poly1305  Yes          1.1.1.1,8.8.8.8  corp.example.com,example.org\n"
-                    "n-22  实验室" + std::string(29, ' ') + "N/A    0/0            SM4                No           N/A              N/A\n"
+                    "ID    NAME    ROUTED NETWORKS            GROUP  SERVICE NODES  ENCRYPTION         "
+                    "OBFUSCATION  DNS SERVERS      DOMAINS\n"
+                    "--    ----    ---------------            -----  -------------  ----------         "
+                    "-----------  -----------      -------\n"
+                    "n1    office  10.0.0.0/8,192.168.0.0/16  hq     1/2            chacha20-poly1305  Yes   "
+                    "       1.1.1.1,8.8.8.8  corp.example.com,example.org\n"
+                    "n-22  实验室" +
+                    std::string(29, ' ') +
+                    "N/A    0/0            SM4                No           N/A              N/A\n"
                     "\nPage 2 of 2 (Page Size: 2)\n",
-             .calls = {{authCall("NetworkList",
-                                 R"({"page":2,"page_size":2,"filter_name":"off","network_groups":["g1","g2"]})")}}});
+             .calls = {{authCall(
+                 "NetworkList",
+                 R"({"page":2,"page_size":2,"filter_name":"off","network_groups":["g1","g2"]})")}}});
 }
 
 TEST_F(NetworkTest, ListPaging) {
@@ -464,11 +523,18 @@ TEST_F(NetworkTest, ListPaging) {
         "ID  NAME  ROUTED NETWORKS  GROUP  SERVICE NODES  ENCRYPTION  OBFUSCATION  DNS SERVERS  DOMAINS\n"
         "--  ----  ---------------  -----  -------------  ----------  -----------  -----------  -------\n";
     runCases({
-        {"page 0", {.args = {"network", "list", "--page", "0", "--page-size", "0"}, .err = "page number must be >= 1, got 0", .calls = {{}}}},
-        {"page size 0", {.args = {"network", "list", "--page-size", "0"}, .err = "page size must be >= 1, got 0", .calls = {{}}}},
+        {"page 0",
+         {.args = {"network", "list", "--page", "0", "--page-size", "0"},
+          .err = "page number must be >= 1, got 0",
+          .calls = {{}}}},
+        {"page size 0",
+         {.args = {"network", "list", "--page-size", "0"},
+          .err = "page size must be >= 1, got 0",
+          .calls = {{}}}},
         {"past the last page",
          {.args = {"network", "list", "--page", "3", "--page-size", "2"},
-          .replies = {{"NetworkList", fake::Reply::ok(R"({"total":3,"page":3,"page_size":2,"networks":[]})")}},
+          .replies = {{"NetworkList",
+                       fake::Reply::ok(R"({"total":3,"page":3,"page_size":2,"networks":[]})")}},
           .err = "page number 3 is out of range. Total pages: 2 (Total networks: 3, Page size: 2)"}},
         {"no networks, first page",
          {.args = {"network", "list"},
@@ -481,7 +547,8 @@ TEST_F(NetworkTest, ListPaging) {
           .out = emptyTable + "\nPage 7 of 0 (Page Size: 50)\n"}},
         {"refused",
          {.args = {"network", "list"},
-          .replies = {{"NetworkList", fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, "desc = token expired")}},
+          .replies = {{"NetworkList",
+                       fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, "desc = token expired")}},
           .err = "failed to get network list: token expired"}},
     });
 }

@@ -23,7 +23,10 @@ TEST_F(NetworkGroupTest, Create) {
           .replies = {{"NetworkGroupCreate", fake::Reply::error(grpc::StatusCode::ALREADY_EXISTS,
                                                                 R"(desc = {"errorMsg":"group exists"})")}},
           .err = "network group creation failed: group exists"}},
-        {"missing name", {.args = {"network-group", "create", "-n", "a"}, .err = "required flag(s) \"group-name\" not set", .calls = {{}}}},
+        {"missing name",
+         {.args = {"network-group", "create", "-n", "a"},
+          .err = "required flag(s) \"group-name\" not set",
+          .calls = {{}}}},
     });
 }
 
@@ -36,57 +39,74 @@ TEST_F(NetworkGroupTest, Delete) {
           .calls = {{authCall("NetworkGroupDelete", R"({"id":"g1"})")}}}},
         {"refused",
          {.args = {"network-group", "delete", "--id", "g1"},
-          .replies = {{"NetworkGroupDelete", fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION, "desc = in use")}},
+          .replies = {{"NetworkGroupDelete",
+                       fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION, "desc = in use")}},
           .err = "network group delete failed: in use"}},
-        {"missing id", {.args = {"network-group", "delete"}, .err = "required flag(s) \"id\" not set", .calls = {{}}}},
+        {"missing id",
+         {.args = {"network-group", "delete"}, .err = "required flag(s) \"id\" not set", .calls = {{}}}},
     });
 }
 
 TEST_F(NetworkGroupTest, UpdateReplacesTheMembers) {
     const std::string needMembers =
-        "network-id parameter is required. Use -n <ids> to specify network IDs (comma-separated), or use -n '' to "
+        "network-id parameter is required. Use -n <ids> to specify network IDs (comma-separated), or use -n "
+        "'' to "
         "clear all networks from this group";
     runCases({
         {"rename and members",
          {.args = {"network-group", "update", "-i", "G", "-g", "new", "-n", "n1,n2"},
           .replies = {{"NetworkGroupUpdate", fake::Reply::ok()}},
           .out = "Network group updated successfully.\n",
-          .calls = {{authCall("NetworkGroupUpdate", R"({"group_id":"G","group_name":"new","networks":["n1","n2"]})")}}}},
+          .calls = {{authCall("NetworkGroupUpdate",
+                              R"({"group_id":"G","group_name":"new","networks":["n1","n2"]})")}}}},
         {"an empty -n clears the members",
          {.args = {"network-group", "update", "-i", "G", "-n", ""},
           .replies = {{"NetworkGroupUpdate", fake::Reply::ok()}},
           .out = "Network group updated successfully.\n",
           .calls = {{authCall("NetworkGroupUpdate", R"({"group_id":"G"})")}}}},
-        {"without -n", {.args = {"network-group", "update", "-i", "G", "-g", "new"}, .err = needMembers, .calls = {{}}}},
+        {"without -n",
+         {.args = {"network-group", "update", "-i", "G", "-g", "new"}, .err = needMembers, .calls = {{}}}},
         {"without -n and --id", {.args = {"network-group", "update"}, .err = needMembers, .calls = {{}}}},
         {"without --id",
-         {.args = {"network-group", "update", "-g", "new", "-n", "a"}, .err = "required flag(s) \"id\" not set", .calls = {{}}}},
+         {.args = {"network-group", "update", "-g", "new", "-n", "a"},
+          .err = "required flag(s) \"id\" not set",
+          .calls = {{}}}},
         {"refused",
          {.args = {"network-group", "update", "--id", "G", "--network-id", "n1"},
-          .replies = {{"NetworkGroupUpdate", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such group")}},
+          .replies = {{"NetworkGroupUpdate",
+                       fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such group")}},
           .err = "failed to update network group: no such group"}},
     });
 }
 
 TEST_F(NetworkGroupTest, ListPrintsMembersAsNameAndId) {
-    runCase({.args = {"network-group", "list", "--page", "1", "--page-size", "10", "--filter", "la", "--network", "n1,,n2"},
-             .replies = {{"NetworkGroupList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":10,"network_groups":[
+    runCase(
+        {.args = {"network-group", "list", "--page", "1", "--page-size", "10", "--filter", "la", "--network",
+                  "n1,,n2"},
+         .replies = {{"NetworkGroupList",
+                      fake::Reply::ok(R"({"total":2,"page":1,"page_size":10,"network_groups":[
                  {"id":"g1","name":"lab","networks":[{"id":"id1","name":"lab"},{"id":"id2","name":"office"}]},
                  {"id":"g-200","name":"空组"}]})")}},
-             .out = "\nTotal Network Groups: 2\n\n"
-                    "GROUP ID  GROUP NAME  NETWORK COUNT  NETWORKS\n"
-                    "--------  ----------  -------------  --------\n"
-                    "g1        lab         2              [lab(id1) office(id2)]\n"
-                    "g-200     空组        0              N/A\n"
-                    "\nPage 1 of 1 (Page Size: 10)\n",
-             .calls = {{authCall("NetworkGroupList",
-                                 R"({"page":1,"page_size":10,"filter_name":"la","networks":["n1","n2"]})")}}});
+         .out = "\nTotal Network Groups: 2\n\n"
+                "GROUP ID  GROUP NAME  NETWORK COUNT  NETWORKS\n"
+                "--------  ----------  -------------  --------\n"
+                "g1        lab         2              [lab(id1) office(id2)]\n"
+                "g-200     空组        0              N/A\n"
+                "\nPage 1 of 1 (Page Size: 10)\n",
+         .calls = {{authCall("NetworkGroupList",
+                             R"({"page":1,"page_size":10,"filter_name":"la","networks":["n1","n2"]})")}}});
 }
 
 TEST_F(NetworkGroupTest, ListPaging) {
     runCases({
-        {"page 0", {.args = {"network-group", "list", "--page", "0"}, .err = "page number must be >= 1, got 0", .calls = {{}}}},
-        {"page size 0", {.args = {"network-group", "list", "--page-size", "0"}, .err = "page size must be >= 1, got 0", .calls = {{}}}},
+        {"page 0",
+         {.args = {"network-group", "list", "--page", "0"},
+          .err = "page number must be >= 1, got 0",
+          .calls = {{}}}},
+        {"page size 0",
+         {.args = {"network-group", "list", "--page-size", "0"},
+          .err = "page size must be >= 1, got 0",
+          .calls = {{}}}},
         {"page 2 of nothing",
          {.args = {"network-group", "list", "--page", "2"},
           .replies = {{"NetworkGroupList", fake::Reply::ok(R"({"page":2,"page_size":50})")}},

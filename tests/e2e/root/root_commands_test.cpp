@@ -9,13 +9,15 @@ class InfoTest : public CliTest {};
 TEST_F(InfoTest, Config) {
     runCase({.args = {"config"},
              .replies = {{"ManagerGetConfiguration",
-                          fake::Reply::ok(R"({"device_limit_min":1,"device_limit_max":10,"device_id":"dev-9"})")}},
+                          fake::Reply::ok(
+                              R"({"device_limit_min":1,"device_limit_max":10,"device_id":"dev-9"})")}},
              .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 1\nDevice Limit Max: 10\n"
                     "Device ID:        dev-9\n\n",
              .calls = {{authCall("ManagerGetConfiguration")}}});
     runCase({.args = {"config"},
              .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
-             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n"});
+             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID: "
+                    "       \n\n"});
 }
 
 TEST_F(InfoTest, ManagerVersionPrintsOnlyTheSectionsItHas) {
@@ -40,7 +42,8 @@ TEST_F(InfoTest, ManagerVersionPrintsOnlyTheSectionsItHas) {
 
 TEST_F(InfoTest, ListEncryption) {
     runCase({.args = {"list-encryption"},
-             .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::ok(R"({"algorithm":["SM4","aes-256-gcm"]})")}},
+             .replies = {{"ManagerListEncryptionAlgorithms",
+                          fake::Reply::ok(R"({"algorithm":["SM4","aes-256-gcm"]})")}},
              .out = "\n=== Supported Encryption Algorithms ===\n\n1. SM4\n2. aes-256-gcm\n\n",
              .calls = {{authCall("ManagerListEncryptionAlgorithms")}}});
     runCase({.args = {"list-encryption"},
@@ -49,13 +52,17 @@ TEST_F(InfoTest, ListEncryption) {
 }
 
 TEST_F(InfoTest, Failures) {
-    runCase({.args = {"manager-version"},
-             .replies = {{"ManagerGetVersion",
-                          fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED,
-                                             R"(auth: desc = {"errorCode":401,"errorMsg":"unauthenticated","errorReason":"token expired"})")}},
-             .err = "failed to get manager version: token expired"});
+    runCase(
+        {.args = {"manager-version"},
+         .replies =
+             {{"ManagerGetVersion",
+               fake::Reply::error(
+                   grpc::StatusCode::UNAUTHENTICATED,
+                   R"(auth: desc = {"errorCode":401,"errorMsg":"unauthenticated","errorReason":"token expired"})")}},
+         .err = "failed to get manager version: token expired"});
     runCase({.args = {"list-encryption"},
-             .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::error(grpc::StatusCode::INTERNAL, "{}")}},
+             .replies = {{"ManagerListEncryptionAlgorithms",
+                          fake::Reply::error(grpc::StatusCode::INTERNAL, "{}")}},
              .tokens = "{}",
              .err = "failed to list encryption algorithms: ",
              .calls = {{Call{"ManagerListEncryptionAlgorithms", "{}", ""}}}});

@@ -17,7 +17,8 @@ struct ByIdCommand {
 };
 
 const std::vector<ByIdCommand> kByIdCommands = {
-    {"delete", "ServiceNodeDelete", "Successfully deleted service node 'sn1'\n", "service node deletion failed"},
+    {"delete", "ServiceNodeDelete", "Successfully deleted service node 'sn1'\n",
+     "service node deletion failed"},
     {"info", "ServiceNodeGetInfo",
      "\n=== Service Node Information ===\n\nID:              \nStatus:          \nSystem Warning:  false\n"
      "Error Status:    false\nVersion Update:  false\nTurn:            false\n\n",
@@ -27,7 +28,8 @@ const std::vector<ByIdCommand> kByIdCommands = {
     {"clear-error", "ServiceNodeClearErrors", "Service node error cleared successfully\n",
      "failed to clear service node Error"},
     {"version", "ServiceNodeGetVersionInfo",
-     "\n=== Service Node Version Information ===\n\nNeed Update:     false\nCurrent Version: \nLatest Version:  \n\n",
+     "\n=== Service Node Version Information ===\n\nNeed Update:     false\nCurrent Version: \nLatest "
+     "Version:  \n\n",
      "failed to get service node version"},
 };
 
@@ -39,17 +41,21 @@ TEST_F(ServiceNodeTest, CommandsByIdCallWithTheIdAndWrapFailures) {
                  .out = command.emptyReplyOut,
                  .calls = {{authCall(command.method, R"({"id":"sn1"})")}}});
         runCase({.args = {"service-node", command.word, "--id", "sn1"},
-                 .replies = {{command.method, fake::Reply::error(grpc::StatusCode::NOT_FOUND,
-                                                                 R"(rpc: desc = {"errorMsg":"node not found"})")}},
+                 .replies = {{command.method,
+                              fake::Reply::error(grpc::StatusCode::NOT_FOUND,
+                                                 R"(rpc: desc = {"errorMsg":"node not found"})")}},
                  .err = command.failure + ": node not found"});
-        runCase({.args = {"service-node", command.word}, .err = "required flag(s) \"id\" not set", .calls = {{}}});
+        runCase({.args = {"service-node", command.word},
+                 .err = "required flag(s) \"id\" not set",
+                 .calls = {{}}});
     }
 }
 
 TEST_F(ServiceNodeTest, ListPrintsTheTable) {
-    runCase({.args = {"service-node", "list", "--page", "1", "--page-size", "3", "--filter", "e", "--status", "online,,offline",
-                      "--joined-network", "n1"},
-             .replies = {{"ServiceNodeList", fake::Reply::ok(R"({"total":3,"page":1,"page_size":3,"service_nodes":[
+    runCase({.args = {"service-node", "list", "--page", "1", "--page-size", "3", "--filter", "e", "--status",
+                      "online,,offline", "--joined-network", "n1"},
+             .replies = {{"ServiceNodeList",
+                          fake::Reply::ok(R"({"total":3,"page":1,"page_size":3,"service_nodes":[
                  {"id":"sn1","status":"online","config":{"service_name":"edge","service_address":"10.0.0.2",
                   "port_range_start":2100,"port_range_end":2200,"joined_networks":["n1","n2"]}},
                  {"id":"","status":"offline","config":{"service_name":"east","service_address":"10.0.0.3"}},
@@ -67,8 +73,14 @@ TEST_F(ServiceNodeTest, ListPrintsTheTable) {
 
 TEST_F(ServiceNodeTest, ListPaging) {
     runCases({
-        {"page 0", {.args = {"service-node", "list", "--page", "0"}, .err = "page number must be >= 1, got 0", .calls = {{}}}},
-        {"page size 0", {.args = {"service-node", "list", "--page-size", "0"}, .err = "page size must be >= 1, got 0", .calls = {{}}}},
+        {"page 0",
+         {.args = {"service-node", "list", "--page", "0"},
+          .err = "page number must be >= 1, got 0",
+          .calls = {{}}}},
+        {"page size 0",
+         {.args = {"service-node", "list", "--page-size", "0"},
+          .err = "page size must be >= 1, got 0",
+          .calls = {{}}}},
         {"page 2 of nothing",
          {.args = {"service-node", "list", "--page", "2"},
           .replies = {{"ServiceNodeList", fake::Reply::ok(R"({"page":2,"page_size":50})")}},
@@ -87,7 +99,8 @@ TEST_F(ServiceNodeTest, ListPaging) {
           .err = "page number 3 is out of range. Total pages: 2 (Total service nodes: 20, Page size: 10)"}},
         {"refused",
          {.args = {"service-node", "list"},
-          .replies = {{"ServiceNodeList", fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, "desc = token expired")}},
+          .replies = {{"ServiceNodeList",
+                       fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED, "desc = token expired")}},
           .err = "failed to get service node list: token expired"}},
     });
 }
@@ -95,8 +108,8 @@ TEST_F(ServiceNodeTest, ListPaging) {
 TEST_F(ServiceNodeTest, UpdateSendsEveryFieldAsTyped) {
     runCases({
         {"start above end, empty item dropped",
-         {.args = {"service-node", "update", "--id", "X", "--name", "edge", "--address", "10.0.0.2", "--port-start", "2200",
-                   "--port-end", "2100", "--joined-network", "a,,b"},
+         {.args = {"service-node", "update", "--id", "X", "--name", "edge", "--address", "10.0.0.2",
+                   "--port-start", "2200", "--port-end", "2100", "--joined-network", "a,,b"},
           .replies = {{"ServiceNodeUpdate", fake::Reply::ok()}},
           .out = "Successfully updated service node named 'edge'\n",
           .calls = {{authCall("ServiceNodeUpdate", R"({"service_node_id":"X","service_name":"edge",
@@ -104,8 +117,9 @@ TEST_F(ServiceNodeTest, UpdateSendsEveryFieldAsTyped) {
                                                      "port_range_end":2100,"port_auto_change":false,
                                                      "joined_networks":["a","b"]})")}}}},
         {"short flags and automatic ports",
-         {.args = {"service-node", "update", "--id", "X", "-n", "west", "-a", "not an address", "--port-start", "0",
-                   "--port-end", "18446744073709551615", "-j", "n1", "--port-auto-change"},
+         {.args = {"service-node", "update", "--id", "X", "-n", "west", "-a", "not an address",
+                   "--port-start", "0", "--port-end", "18446744073709551615", "-j", "n1",
+                   "--port-auto-change"},
           .replies = {{"ServiceNodeUpdate", fake::Reply::ok()}},
           .out = "Successfully updated service node named 'west'\n",
           .calls = {{authCall("ServiceNodeUpdate", R"({"service_node_id":"X","service_name":"west",
@@ -117,14 +131,15 @@ TEST_F(ServiceNodeTest, UpdateSendsEveryFieldAsTyped) {
           .err = R"(required flag(s) "address", "joined-network", "name", "port-end", "port-start" not set)",
           .calls = {{}}}},
         {"negative port",
-         {.args = {"service-node", "update", "--id", "X", "-n", "w", "-a", "a", "--port-start", "-1", "--port-end", "2",
-                   "-j", "n1"},
+         {.args = {"service-node", "update", "--id", "X", "-n", "w", "-a", "a", "--port-start", "-1",
+                   "--port-end", "2", "-j", "n1"},
           .err = R"(invalid argument "-1" for "--port-start" flag: "-1" is not a valid unsigned number)",
           .calls = {{}}}},
         {"refused",
-         {.args = {"service-node", "update", "--id", "X", "-n", "w", "-a", "a", "--port-start", "1", "--port-end", "2",
-                   "-j", ""},
-          .replies = {{"ServiceNodeUpdate", fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT, "desc = bad range")}},
+         {.args = {"service-node", "update", "--id", "X", "-n", "w", "-a", "a", "--port-start", "1",
+                   "--port-end", "2", "-j", ""},
+          .replies = {{"ServiceNodeUpdate",
+                       fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT, "desc = bad range")}},
           .err = "service node update failed: bad range"}},
     });
 }
@@ -143,12 +158,18 @@ TEST_F(ServiceNodeTest, Toggle) {
           .calls = {{authCall("ServiceNodeSetOffline", R"({"id":"sn1"})")}}}},
         {"failure names the status",
          {.args = {"service-node", "toggle", "--id", "sn1", "-s", "off"},
-          .replies = {{"ServiceNodeSetOffline", fake::Reply::error(grpc::StatusCode::INTERNAL, "desc = node busy")}},
+          .replies = {{"ServiceNodeSetOffline",
+                       fake::Reply::error(grpc::StatusCode::INTERNAL, "desc = node busy")}},
           .err = "failed to set service node off: node busy"}},
-        {"missing status", {.args = {"service-node", "toggle", "--id", "sn1"}, .err = "required flag(s) \"status\" not set", .calls = {{}}}},
+        {"missing status",
+         {.args = {"service-node", "toggle", "--id", "sn1"},
+          .err = "required flag(s) \"status\" not set",
+          .calls = {{}}}},
         {"status is tested before the tokens are read",
-         {.args = {"service-node", "toggle", "--id", "sn1", "-s", "up"}, .tokens = std::nullopt,
-          .err = "invalid status value 'up'. Must be 'on' or 'off'", .calls = {{}}}},
+         {.args = {"service-node", "toggle", "--id", "sn1", "-s", "up"},
+          .tokens = std::nullopt,
+          .err = "invalid status value 'up'. Must be 'on' or 'off'",
+          .calls = {{}}}},
     });
     for (const std::string status : {"ON", "Off", " on", "off ", ""}) {
         SCOPED_TRACE(status);
@@ -165,10 +186,13 @@ TEST_F(ServiceNodeTest, InfoPrintsTheSectionsPresent) {
         "Version Update:  true\nTurn:            true\n\n";
     const std::string configSection =
         "=== Configuration ===\n\n"
-        "Service Name:    edge\nService Address: 10.0.0.2\nPort Range:      2100 - 2200\nPort Auto Change: true\n"
+        "Service Name:    edge\nService Address: 10.0.0.2\nPort Range:      2100 - 2200\nPort Auto Change: "
+        "true\n"
         "Joined Networks: [n1 n2]\nRouted Networks: []\nMode:            tun\nEncrypt:         SM4\n\n";
-    const std::string node = R"("id":"sn1","status":"online","sys_warning":true,"version_update":true,"turn":true)";
-    const std::string config = R"("config":{"service_name":"edge","service_address":"10.0.0.2","port_range_start":2100,
+    const std::string node =
+        R"("id":"sn1","status":"online","sys_warning":true,"version_update":true,"turn":true)";
+    const std::string config =
+        R"("config":{"service_name":"edge","service_address":"10.0.0.2","port_range_start":2100,
         "port_range_end":2200,"port_auto_change":true,"joined_networks":["n1","n2"],"mode":"tun","encrypt":"SM4"})";
     const std::string system = R"("system_status":{"hostname":"gw-1","ip":"192.168.9.9","cores":"8",
         "total_mem":{"data":1.5,"unit":"GB"},"total_disk":{"data":99.999,"unit":"TB"},
@@ -182,15 +206,18 @@ TEST_F(ServiceNodeTest, InfoPrintsTheSectionsPresent) {
         {"both sections: the configured address is the IP",
          info("{" + node + "," + config + "," + system + "}",
               head + configSection +
-                  "=== System Status ===\n\nHostname:        gw-1\nIP:              10.0.0.2\nCPU Cores:       8\n"
+                  "=== System Status ===\n\nHostname:        gw-1\nIP:              10.0.0.2\nCPU Cores:     "
+                  "  8\n"
                   "Total Memory:    1.50 GB\nTotal Disk:      100.00 TB\n\n")},
         {"system status alone: the reported IP",
          info("{" + node + "," + system + "}",
               head + "=== System Status ===\n\nHostname:        gw-1\nIP:              192.168.9.9\n"
                      "CPU Cores:       8\nTotal Memory:    1.50 GB\nTotal Disk:      100.00 TB\n\n")},
         {"no totals: no memory or disk line",
-         info("{" + node + R"(,"system_status":{"hostname":"gw-1"}})",
-              head + "=== System Status ===\n\nHostname:        gw-1\nIP:              \nCPU Cores:       \n\n")},
+         info(
+             "{" + node + R"(,"system_status":{"hostname":"gw-1"}})",
+             head +
+                 "=== System Status ===\n\nHostname:        gw-1\nIP:              \nCPU Cores:       \n\n")},
         {"configuration alone", info("{" + node + "," + config + "}", head + configSection)},
         {"an empty configuration is still a section",
          info("{" + node + R"(,"config":{}})",
@@ -219,14 +246,16 @@ TEST_F(ServiceNodeTest, VersionPrintsOnlyTheSectionsItHas) {
     runCases({
         {"only the three lines", version("{" + versions + "}", head)},
         {"every section",
-         version("{" + versions + R"(,"features":["faster","smaller"],
+         version(
+             "{" + versions + R"(,"features":["faster","smaller"],
                    "steps":[{"title":"Stop"},{"title":"Upgrade","content":"Fetch the package","bash":"apt upgrade"},
                             {"title":"Start","bash":"systemctl start gw"}],
                    "notices":["Reboot needed"]})",
-                 head + "Features:\n  - faster\n  - smaller\n\n"
-                        "Update Steps:\n  1. Stop\n  2. Upgrade\n     Fetch the package\n     Command: apt upgrade\n"
-                        "  3. Start\n     Command: systemctl start gw\n\n"
-                        "Notices:\n  - Reboot needed\n\n")},
+             head +
+                 "Features:\n  - faster\n  - smaller\n\n"
+                 "Update Steps:\n  1. Stop\n  2. Upgrade\n     Fetch the package\n     Command: apt upgrade\n"
+                 "  3. Start\n     Command: systemctl start gw\n\n"
+                 "Notices:\n  - Reboot needed\n\n")},
         {"notices without the others",
          version("{" + versions + R"(,"notices":["a","b"]})", head + "Notices:\n  - a\n  - b\n\n")},
     });

@@ -9,7 +9,8 @@ namespace {
 class UserAccountTest : public CliTest {};
 
 fake::Reply refusal(const std::string& reason) {
-    return fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION, R"(desc = {"errorReason":")" + reason + R"("})");
+    return fake::Reply::error(grpc::StatusCode::FAILED_PRECONDITION,
+                              R"(desc = {"errorReason":")" + reason + R"("})");
 }
 
 TEST_F(UserAccountTest, Delete) {
@@ -20,7 +21,9 @@ TEST_F(UserAccountTest, Delete) {
     runCase({.args = {"user", "delete", "--username", "bob"},
              .replies = {{"UserDelete", refusal("user bob not found")}},
              .err = "failed to delete user: user bob not found"});
-    runCase({.args = {"user", "delete"}, .err = "required flag(s) \"username\" not set", .calls = std::vector<Call>{}});
+    runCase({.args = {"user", "delete"},
+             .err = "required flag(s) \"username\" not set",
+             .calls = std::vector<Call>{}});
 }
 
 TEST_F(UserAccountTest, CreateAccessControlSendsEveryField) {
@@ -30,11 +33,12 @@ TEST_F(UserAccountTest, CreateAccessControlSendsEveryField) {
              .replies = {{"UserUpdate", fake::Reply::ok()}},
              .out = updated,
              .calls = {{authCall("UserUpdate", R"({"username":"bob","device_limit":3})")}}});
-    runCase({.args = {"user", "create-access-control", "-u", "bob", "--device-limit", "0", "--user-group", "lab",
-                      "--enforced-mfa=true"},
+    runCase({.args = {"user", "create-access-control", "-u", "bob", "--device-limit", "0", "--user-group",
+                      "lab", "--enforced-mfa=true"},
              .replies = {{"UserUpdate", fake::Reply::ok()}},
              .out = updated,
-             .calls = {{authCall("UserUpdate", R"({"username":"bob","user_group":"lab","enforced_mfa":true})")}}});
+             .calls = {
+                 {authCall("UserUpdate", R"({"username":"bob","user_group":"lab","enforced_mfa":true})")}}});
     runCase({.args = {"user", "create-access-control", "-u", "bob"},
              .replies = {{"UserUpdate", refusal("no such group")}},
              .err = "user update failed: no such group"});
@@ -73,11 +77,13 @@ TEST_F(UserAccountTest, InfoBlock) {
 }
 
 TEST_F(UserAccountTest, AdminInfo) {
-    runCase({.args = {"user", "admin-info"},
-             .replies = {{"AdminUserInfo", fake::Reply::ok(R"({"username":"root","account_type":"networkAdmin",
+    runCase(
+        {.args = {"user", "admin-info"},
+         .replies = {{"AdminUserInfo", fake::Reply::ok(R"({"username":"root","account_type":"networkAdmin",
                                                               "email":"root@example.com","need_mfa":true})")}},
-             .out = "Current admin username: root, Email: root@example.com, User type: networkAdmin, Enabled MFA: true\n",
-             .calls = {{authCall("AdminUserInfo")}}});
+         .out = "Current admin username: root, Email: root@example.com, User type: networkAdmin, Enabled "
+                "MFA: true\n",
+         .calls = {{authCall("AdminUserInfo")}}});
     runCase({.args = {"user", "admin-info"},
              .replies = {{"AdminUserInfo", refusal("token expired")}},
              .err = "failed to get admin info: token expired"});
@@ -89,19 +95,23 @@ TEST_F(UserAccountTest, ResetPassword) {
              .out = "Successfully reset password for user bob\n",
              .calls = {{authCall("UserResetPassword", R"({"username":"bob","new_password":"N3w-pass"})")}}});
     // The password is checked first; the username only by the parser.
-    runCase({.args = {"user", "reset-pwd", "-u", "bob"}, .err = "password cannot be empty", .calls = std::vector<Call>{}});
+    runCase({.args = {"user", "reset-pwd", "-u", "bob"},
+             .err = "password cannot be empty",
+             .calls = std::vector<Call>{}});
     runCase({.args = {"user", "reset-pwd", "-n", "N3w-pass"},
              .err = "required flag(s) \"username\" not set",
              .calls = std::vector<Call>{}});
     runCase({.args = {"user", "reset-pwd", "-u", "bob", "-n", "newpass1"},
-             .err = "password must contain at least one letter, one number, and one special character (!, [, ], @, #, "
+             .err = "password must contain at least one letter, one number, and one special character (!, [, "
+                    "], @, #, "
                     "*, &, $, _, ., -)",
              .calls = std::vector<Call>{}});
 }
 
 TEST_F(UserAccountTest, ResetPasswordRefusals) {
     const std::string policy =
-        "reset password failed: Password must be 8-128 characters and contain at least one letter, one number, and "
+        "reset password failed: Password must be 8-128 characters and contain at least one letter, one "
+        "number, and "
         "one special character (!, [, ], @, #, *, &, $, _, ., -)";
     struct Row {
         std::string status;
@@ -116,7 +126,8 @@ TEST_F(UserAccountTest, ResetPasswordRefusals) {
     };
     for (const Row& row : rows) {
         runCase({.args = {"user", "reset-pwd", "-u", "bob", "-n", "N3w-pass"},
-                 .replies = {{"UserResetPassword", fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT, row.status)}},
+                 .replies = {{"UserResetPassword",
+                              fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT, row.status)}},
                  .err = row.err});
     }
 }

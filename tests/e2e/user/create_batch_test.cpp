@@ -33,7 +33,8 @@ const char* const kThreeUsersFile =
     "    \"username\": \"stu2\"\n"
     "  },\n"
     "  {\n"
-    "    \"username\": \"\xe5\xad\xa6\xe7\x94\x9f" "3\",\n"
+    "    \"username\": \"\xe5\xad\xa6\xe7\x94\x9f"
+    "3\",\n"
     "    \"password\": \"x\\\"y\\\\z\"\n"
     "  }\n"
     "]";
@@ -64,7 +65,7 @@ std::set<std::string> batchFiles(const fs::path& dir) {
 }
 
 unsigned fileMode(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -81,7 +82,8 @@ std::string stampOf(const std::string& name) {
 
 std::string expectedOut(const fs::path& file) {
     return "Successfully created 3 users with prefix 'stu'\nWriting batch-created user file...\n"
-           "Successfully exported user batch info to file: " + file.string() + "\n";
+           "Successfully exported user batch info to file: " +
+           file.string() + "\n";
 }
 
 TEST_F(UserCreateBatchTest, RefusesBadFlagsBeforeAnyCall) {
@@ -94,7 +96,8 @@ TEST_F(UserCreateBatchTest, RefusesBadFlagsBeforeAnyCall) {
         {{"-c", "5"}, "username prefix cannot be empty"},
         {{"-u", "s", "-c", "5"}, "username prefix must be 2-16 characters, got 1 characters"},
         {{"-u", "st u", "-c", "5"},
-         "username prefix contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., "
+         "username prefix contains invalid characters. Only letters, numbers, and special characters (!, @, "
+         "$, _, ., "
          "-) are allowed"},
         {{"-u", "stu", "-c", "5", "-t", "admin"},
          "invalid account type 'admin'. Must be one of: 'regularUser', 'shortTermUser'"},
@@ -102,8 +105,9 @@ TEST_F(UserCreateBatchTest, RefusesBadFlagsBeforeAnyCall) {
         {{"-u", "stu"}, "count must be greater than 0"},
         {{"-u", "stu", "-c", "-2"}, "count must be greater than 0"},
         // The first failing check decides.
-        {{"-u", "stu", "-t", "admin", "--expire", past}, "invalid account type 'admin'. Must be one of: 'regularUser', "
-                                                          "'shortTermUser'"},
+        {{"-u", "stu", "-t", "admin", "--expire", past},
+         "invalid account type 'admin'. Must be one of: 'regularUser', "
+         "'shortTermUser'"},
         {{"-u", "stu", "--expire", past}, "invalid expire time format. Please use UNIX second"},
     };
     for (const Row& row : rows) {
@@ -117,11 +121,12 @@ TEST_F(UserCreateBatchTest, RefusesBadFlagsBeforeAnyCall) {
 TEST_F(UserCreateBatchTest, SendsTheFlags) {
     // No upper bound on the expire time, a short-term batch may leave it
     // out, and the device limit goes as given.
-    runCase({.args = {"user", "create-batch", "--username", "stu", "--count", "2", "--account-type", "shortTermUser",
-                      "--group-name", "g1", "--device-limit", "0", "--enforced-mfa"},
-             .replies = {{"UserCreateInBatch", fake::Reply::ok()}},
-             .err = "all users failed to create, please check the user group name if it exists",
-             .calls = {{authCall("UserCreateInBatch", R"({"user_prefix":"stu","user_total":2,"user_group":"g1",
+    runCase(
+        {.args = {"user", "create-batch", "--username", "stu", "--count", "2", "--account-type",
+                  "shortTermUser", "--group-name", "g1", "--device-limit", "0", "--enforced-mfa"},
+         .replies = {{"UserCreateInBatch", fake::Reply::ok()}},
+         .err = "all users failed to create, please check the user group name if it exists",
+         .calls = {{authCall("UserCreateInBatch", R"({"user_prefix":"stu","user_total":2,"user_group":"g1",
                          "account_type":"shortTermUser","enforced_mfa":true})")}}});
     runCase({.args = {"user", "create-batch", "-u", "stu", "-c", "1", "--expire", "99999999999999"},
              .replies = {{"UserCreateInBatch", fake::Reply::ok()}},
@@ -162,8 +167,8 @@ TEST_F(UserCreateBatchTest, ExpireAt) {
 
 TEST_F(UserCreateBatchTest, ManagerRefusal) {
     runCase({.args = kBatchArgs,
-             .replies = {{"UserCreateInBatch",
-                          fake::Reply::error(grpc::StatusCode::NOT_FOUND, R"(desc = {"errorMsg":"no such group"})")}},
+             .replies = {{"UserCreateInBatch", fake::Reply::error(grpc::StatusCode::NOT_FOUND,
+                                                                  R"(desc = {"errorMsg":"no such group"})")}},
              .err = "batch creation failed: no such group"});
     EXPECT_TRUE(batchFiles(workDir()).empty());
 }
@@ -202,7 +207,8 @@ TEST_F(UserCreateBatchTest, NeverReplacesAnEarlierFile) {
         }
     }
     for (int batch = 1; batch <= 2; ++batch) {
-        RunResult r = run({.args = kBatchArgs, .replies = {{"UserCreateInBatch", fake::Reply::ok(kThreeUsers)}}});
+        RunResult r =
+            run({.args = kBatchArgs, .replies = {{"UserCreateInBatch", fake::Reply::ok(kThreeUsers)}}});
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
 
@@ -213,7 +219,8 @@ TEST_F(UserCreateBatchTest, NeverReplacesAnEarlierFile) {
     ASSERT_EQ(added.size(), 2u);
     for (const std::string& name : added) {
         const std::string stamp = stampOf(name);
-        EXPECT_TRUE(name == "user_batch_" + stamp + "_3.txt" || name == "user_batch_" + stamp + "_4.txt") << name;
+        EXPECT_TRUE(name == "user_batch_" + stamp + "_3.txt" || name == "user_batch_" + stamp + "_4.txt")
+            << name;
         EXPECT_EQ(readAll(workDir() / name), kThreeUsersFile);
         EXPECT_EQ(fileMode(workDir() / name), 0600u);
     }
@@ -233,10 +240,13 @@ TEST_F(UserCreateBatchTest, FallsBackToTheTokenDirectoryWhenTheWorkingDirectoryI
     ASSERT_EQ(files.size(), 1u);
     const std::string name = *files.begin();
     const fs::path file = storeDir / name;
-    EXPECT_EQ(r.out, "Successfully created 3 users with prefix 'stu'\nWriting batch-created user file...\n"
-                     "Could not write the file in the working directory (open /proc/" + name +
-                     ": no such file or directory); writing it to " + storeDir.string() + " instead\n"
-                     "Successfully exported user batch info to file: " + file.string() + "\n");
+    EXPECT_EQ(r.out,
+              "Successfully created 3 users with prefix 'stu'\nWriting batch-created user file...\n"
+              "Could not write the file in the working directory (open /proc/" +
+                  name + ": no such file or directory); writing it to " + storeDir.string() +
+                  " instead\n"
+                  "Successfully exported user batch info to file: " +
+                  file.string() + "\n");
     EXPECT_EQ(readAll(file), kThreeUsersFile);
     EXPECT_EQ(fileMode(file), 0600u);
 }

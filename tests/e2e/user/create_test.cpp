@@ -17,13 +17,16 @@ std::string secondsFromNow(long long offset) { return std::to_string(std::time(n
 
 TEST_F(UserCreateTest, RefusesBadFlagsBeforeAnyCall) {
     const std::string invalidName =
-        "username contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are "
+        "username contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., "
+        "-) are "
         "allowed";
     const std::string invalidPassword =
-        "password contains invalid characters. Only letters, numbers, and special characters (!, [, ], @, #, *, &, $, "
+        "password contains invalid characters. Only letters, numbers, and special characters (!, [, ], @, #, "
+        "*, &, $, "
         "_, ., -) are allowed";
     const std::string classes =
-        "password must contain at least one letter, one number, and one special character (!, [, ], @, #, *, &, $, _, "
+        "password must contain at least one letter, one number, and one special character (!, [, ], @, #, *, "
+        "&, $, _, "
         "., -)";
     struct Row {
         std::vector<std::string> flags;  // after "user create"
@@ -31,14 +34,17 @@ TEST_F(UserCreateTest, RefusesBadFlagsBeforeAnyCall) {
     };
     const Row rows[] = {
         {{"-p", "Passw0rd!"}, "username cannot be empty"},
-        {{"-u", "abcdefghijklmnopq", "-p", "Passw0rd!"}, "username must be 2-16 characters, got 17 characters"},
+        {{"-u", "abcdefghijklmnopq", "-p", "Passw0rd!"},
+         "username must be 2-16 characters, got 17 characters"},
         {{"-u", "\xe5\xbc\xa0\xe4\xb8\x89", "-p", "Passw0rd!"}, invalidName},
         {{"-u", "alice"}, "password cannot be empty"},
         {{"-u", "alice", "-p", "Passw0rd1"}, classes},
         {{"-u", "alice", "-p", "Pass w0rd!"}, invalidPassword},
-        {{"-u", "alice", "-p", "Pa1!" + std::string(125, 'x')}, "password must be 8-128 characters, got 129 characters"},
+        {{"-u", "alice", "-p", "Pa1!" + std::string(125, 'x')},
+         "password must be 8-128 characters, got 129 characters"},
         {{"-u", "alice", "-p", "Passw0rd!", "--device-limit", "0"}, "device limit must be between 1 and 99"},
-        {{"-u", "alice", "-p", "Passw0rd!", "--device-limit", "100"}, "device limit must be between 1 and 99"},
+        {{"-u", "alice", "-p", "Passw0rd!", "--device-limit", "100"},
+         "device limit must be between 1 and 99"},
         {{"-u", "alice", "-p", "Passw0rd!", "--device-limit", "-3"}, "device limit must be between 1 and 99"},
         {{"-u", "alice", "-p", "Passw0rd!", "-t", "shortTermUser", "--expire", secondsFromNow(0) + "000"},
          "invalid expire time format. Please use UNIX second (not millisecond)"},
@@ -50,10 +56,12 @@ TEST_F(UserCreateTest, RefusesBadFlagsBeforeAnyCall) {
          "user type is not regularUser. Must set an expiration time"},
         {{"-u", "alice", "-p", "Passw0rd!", "-t", "regular", "--expire", secondsFromNow(3600)},
          "invalid user type. Must be one of: regularUser, shortTermUser"},
-        {{"-u", "alice", "-p", "Passw0rd!", "-t", ""}, "invalid user type. Must be one of: regularUser, shortTermUser"},
+        {{"-u", "alice", "-p", "Passw0rd!", "-t", ""},
+         "invalid user type. Must be one of: regularUser, shortTermUser"},
         // The first failing check decides.
         {{"-u", "a", "-p", "short"}, "username must be 2-16 characters, got 1 characters"},
-        {{"-u", "alice", "-p", "short", "--device-limit", "0"}, "password must be 8-128 characters, got 5 characters"},
+        {{"-u", "alice", "-p", "short", "--device-limit", "0"},
+         "password must be 8-128 characters, got 5 characters"},
         {{"-u", "alice", "-p", "Passw0rd!", "--device-limit", "0", "--expire", "-1"},
          "device limit must be between 1 and 99"},
         {{"-u", "alice", "-p", "Passw0rd!", "-t", "x", "--expire", "-1"},
@@ -75,12 +83,13 @@ TEST_F(UserCreateTest, SendsTheFlags) {
              .calls = {{authCall("UserCreate",
                                  R"({"username":"alice","password":"Passw0rd!","account_type":"regularUser",
                                      "device_limit":3})")}}});
-    runCase({.args = {"user", "create", "--username", "alice", "--password", "[x]@#*&$._-9", "--group-name", "staff",
-                      "--device-limit", "1", "--enforced-mfa"},
-             .replies = {{"UserCreate", fake::Reply::ok()}},
-             .out = created,
-             .calls = {{authCall("UserCreate",
-                                 R"({"username":"alice","password":"[x]@#*&$._-9","account_type":"regularUser",
+    runCase(
+        {.args = {"user", "create", "--username", "alice", "--password", "[x]@#*&$._-9", "--group-name",
+                  "staff", "--device-limit", "1", "--enforced-mfa"},
+         .replies = {{"UserCreate", fake::Reply::ok()}},
+         .out = created,
+         .calls = {{authCall("UserCreate",
+                             R"({"username":"alice","password":"[x]@#*&$._-9","account_type":"regularUser",
                                      "user_group":"staff","device_limit":1,"enforced_mfa":true})")}}});
     // The latest second that still counts as seconds, on a short-term user.
     runCase({.args = {"user", "create", "-u", "alice", "-p", "Passw0rd!", "-t", "shortTermUser", "--expire",
@@ -197,16 +206,21 @@ TEST_F(UserCreateTest, ExpireAtRefusals) {
 TEST_F(UserCreateTest, Refusals) {
     const std::vector<std::string> args = {"user", "create", "-u", "alice", "-p", "Passw0rd!"};
     // The Manager's password-policy refusal gets the full policy, not its words.
-    runCase({.args = args,
-             .replies = {{"UserCreate", fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT,
-                                                           "password does not match regexp pattern")}},
-             .err = "password must be 8-128 characters and contain at least one letter, one number, and one special "
-                    "character (!, [, ], @, #, *, &, $, _, ., -)"});
-    runCase({.args = args,
-             .replies = {{"UserCreate",
-                          fake::Reply::error(grpc::StatusCode::ALREADY_EXISTS,
-                                             R"(create: desc = {"errorCode":409,"errorMsg":"exists","errorReason":"user alice exists"})")}},
-             .err = "user creation failed: user alice exists"});
+    runCase(
+        {.args = args,
+         .replies = {{"UserCreate", fake::Reply::error(grpc::StatusCode::INVALID_ARGUMENT,
+                                                       "password does not match regexp pattern")}},
+         .err =
+             "password must be 8-128 characters and contain at least one letter, one number, and one special "
+             "character (!, [, ], @, #, *, &, $, _, ., -)"});
+    runCase(
+        {.args = args,
+         .replies =
+             {{"UserCreate",
+               fake::Reply::error(
+                   grpc::StatusCode::ALREADY_EXISTS,
+                   R"(create: desc = {"errorCode":409,"errorMsg":"exists","errorReason":"user alice exists"})")}},
+         .err = "user creation failed: user alice exists"});
 }
 
 }  // namespace

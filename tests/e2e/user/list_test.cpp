@@ -29,19 +29,22 @@ const char* const kNoUsers =
 
 std::string adminPage(int page) {
     return R"({"total":120,"page":)" + std::to_string(page) +
-           R"(,"page_size":50,"base_info":{"total_user":130,"activated_user":100,"online_user":7},)" + kAdmins + "}";
+           R"(,"page_size":50,"base_info":{"total_user":130,"activated_user":100,"online_user":7},)" +
+           kAdmins + "}";
 }
 
 TEST_F(UserListTest, AdminPagesOfAHundredAndTwentyMatches) {
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
-        runCase({.args = {"user", "admin-list", "--page", std::to_string(page)},
-                 .replies = {{"AdminUserList", fake::Reply::ok(adminPage(page))}},
-                 .out = "\nFiltered Admins: 120 | Total Admins: 130 | Active Admins: 100 | Online Admins: 7\n\n" +
-                        std::string(kAdminTable) + "\nPage " + std::to_string(page) + " of 3 (Page Size: 50)\n",
-                 .calls = {{authCall("AdminUserList",
-                                     R"({"page":)" + std::to_string(page) +
-                                         R"(,"page_size":50,"account_type":["networkAdmin","serviceAdmin"]})")}}});
+        runCase(
+            {.args = {"user", "admin-list", "--page", std::to_string(page)},
+             .replies = {{"AdminUserList", fake::Reply::ok(adminPage(page))}},
+             .out = "\nFiltered Admins: 120 | Total Admins: 130 | Active Admins: 100 | Online Admins: 7\n\n" +
+                    std::string(kAdminTable) + "\nPage " + std::to_string(page) + " of 3 (Page Size: 50)\n",
+             .calls = {
+                 {authCall("AdminUserList",
+                           R"({"page":)" + std::to_string(page) +
+                               R"(,"page_size":50,"account_type":["networkAdmin","serviceAdmin"]})")}}});
     }
     runCase({.args = {"user", "admin-list", "--page", "4"},
              .replies = {{"AdminUserList", fake::Reply::ok(adminPage(4))}},
@@ -69,8 +72,8 @@ TEST_F(UserListTest, EmptyResults) {
 }
 
 TEST_F(UserListTest, AdminFiltersGoIntoTheRequest) {
-    runCase({.args = {"user", "admin-list", "--permission", "serviceAdmin", "--filter", "jo", "--status", "active",
-                      "--page-size", "10"},
+    runCase({.args = {"user", "admin-list", "--permission", "serviceAdmin", "--filter", "jo", "--status",
+                      "active", "--page-size", "10"},
              .replies = {{"AdminUserList", fake::Reply::ok()}},
              .out = kNoAdmins,
              .calls = {{authCall("AdminUserList", R"({"page":1,"page_size":10,"filter_name":"jo",
@@ -78,7 +81,8 @@ TEST_F(UserListTest, AdminFiltersGoIntoTheRequest) {
     runCase({.args = {"user", "admin-list", "--permission", "networkAdmin"},
              .replies = {{"AdminUserList", fake::Reply::ok()}},
              .out = kNoAdmins,
-             .calls = {{authCall("AdminUserList", R"({"page":1,"page_size":50,"account_type":["networkAdmin"]})")}}});
+             .calls = {{authCall("AdminUserList",
+                                 R"({"page":1,"page_size":50,"account_type":["networkAdmin"]})")}}});
 }
 
 TEST_F(UserListTest, RefusesBadFlagsBeforeAnyCall) {
@@ -92,7 +96,8 @@ TEST_F(UserListTest, RefusesBadFlagsBeforeAnyCall) {
         {{"user", "admin-list", "--page", "0", "--page-size", "0"}, "page number must be >= 1, got 0"},
         {{"user", "admin-list", "--permission", "admin"},
          "invalid permission type 'admin'. Must be one of: 'networkAdmin', 'serviceAdmin'"},
-        {{"user", "admin-list", "--page-size", "0", "--permission", "admin"}, "page size must be >= 1, got 0"},
+        {{"user", "admin-list", "--page-size", "0", "--permission", "admin"},
+         "page size must be >= 1, got 0"},
         {{"user", "list", "--page", "0"}, "page number must be >= 1, got 0"},
         {{"user", "list", "--page-size", "0"}, "page size must be >= 1, got 0"},
         {{"user", "list", "--type", "regular"},
@@ -126,8 +131,8 @@ TEST_F(UserListTest, UserRowsAndSummary) {
 }
 
 TEST_F(UserListTest, UserFiltersGoIntoTheRequest) {
-    runCase({.args = {"user", "list", "--filter", "al", "--group-name", "staff", "--status", "active", "--type",
-                      "shortTermUser"},
+    runCase({.args = {"user", "list", "--filter", "al", "--group-name", "staff", "--status", "active",
+                      "--type", "shortTermUser"},
              .replies = {{"RegularUserList", fake::Reply::ok()}},
              .out = kNoUsers,
              .calls = {{authCall("RegularUserList", R"({"page":1,"page_size":50,"filter_name":"al",
@@ -135,12 +140,14 @@ TEST_F(UserListTest, UserFiltersGoIntoTheRequest) {
     runCase({.args = {"user", "list", "--type", "regularUser"},
              .replies = {{"RegularUserList", fake::Reply::ok()}},
              .out = kNoUsers,
-             .calls = {{authCall("RegularUserList", R"({"page":1,"page_size":50,"account_type":["regularUser"]})")}}});
+             .calls = {{authCall("RegularUserList",
+                                 R"({"page":1,"page_size":50,"account_type":["regularUser"]})")}}});
 }
 
 TEST_F(UserListTest, ManagerRefusals) {
     runCase({.args = {"user", "admin-list"},
-             .replies = {{"AdminUserList", fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED, "desc = denied")}},
+             .replies = {{"AdminUserList",
+                          fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED, "desc = denied")}},
              .err = "failed to get admin list: denied"});
     runCase({.args = {"user", "list"},
              .replies = {{"RegularUserList", fake::Reply::error(grpc::StatusCode::INTERNAL, "db down")}},

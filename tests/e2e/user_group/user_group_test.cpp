@@ -24,36 +24,61 @@ const char* const kUpdateNotes =
     "- Please run 'kovacli user-group list --filter <group-name>' to verify the actual members\n";
 
 TEST_F(UserGroupTest, CreateAndUpdateSendTheirOwnDefaults) {
-    runCase({.args = {"user-group", "create", "-g", "staff"},
-             .replies = {{"UserGroupCreate", fake::Reply::ok()}},
-             .out = "Successfully created new user group 'staff'\n",
-             .calls = {{authCall("UserGroupCreate", R"({"group_name":"staff","access_control":{"name":"default",
+    runCase(
+        {.args = {"user-group", "create", "-g", "staff"},
+         .replies = {{"UserGroupCreate", fake::Reply::ok()}},
+         .out = "Successfully created new user group 'staff'\n",
+         .calls = {{authCall("UserGroupCreate", R"({"group_name":"staff","access_control":{"name":"default",
                          "time_rule":{"weekdays":[false,false,false,false,false,false,false]},)" +
-                                                        std::string(kDefaultTraffic) + "}}")}}});
-    runCase({.args = {"user-group", "update", "-g", "staff"},
-             .replies = {{"UserGroupUpdate", fake::Reply::ok()}},
-             .out = "Successfully updated user group 'staff'\n",
-             .calls = {{authCall("UserGroupUpdate", R"({"group_name":"staff","access_control":{"name":"default",
+                                                    std::string(kDefaultTraffic) + "}}")}}});
+    runCase(
+        {.args = {"user-group", "update", "-g", "staff"},
+         .replies = {{"UserGroupUpdate", fake::Reply::ok()}},
+         .out = "Successfully updated user group 'staff'\n",
+         .calls = {{authCall("UserGroupUpdate", R"({"group_name":"staff","access_control":{"name":"default",
                          "time_rule":{"weekdays":[true,true,true,true,true,true,true],
                                       "start_time":"00:00:00","end_time":"23:59:59"},)" +
-                                                        std::string(kDefaultTraffic) + "}}")}}});
+                                                    std::string(kDefaultTraffic) + "}}")}}});
 }
 
 TEST_F(UserGroupTest, SendsTheRuleAsTyped) {
-    runCase({.args = {"user-group", "create", "--group-name", "night", "--network-groups", "12,34,-5", "--users",
-                      "a,,b", "--access-control-name", "late", "--enabled", "true", "--weekdays", "monday,friday",
-                      "--start-time", "8:00:00", "--end-time", "18:00:00", "--limit-type", "metered", "--period", "3",
-                      "--period-unit", "day", "--traffic-limit-mb", "1"},
-             .replies = {{"UserGroupCreate", fake::Reply::ok()}},
-             .out = "Successfully created new user group 'night'\n" + std::string(kCreateNotes),
-             .calls = {{authCall("UserGroupCreate", R"({"group_name":"night","network_groups":["12","34","-5"],
+    runCase(
+        {.args = {"user-group",
+                  "create",
+                  "--group-name",
+                  "night",
+                  "--network-groups",
+                  "12,34,-5",
+                  "--users",
+                  "a,,b",
+                  "--access-control-name",
+                  "late",
+                  "--enabled",
+                  "true",
+                  "--weekdays",
+                  "monday,friday",
+                  "--start-time",
+                  "8:00:00",
+                  "--end-time",
+                  "18:00:00",
+                  "--limit-type",
+                  "metered",
+                  "--period",
+                  "3",
+                  "--period-unit",
+                  "day",
+                  "--traffic-limit-mb",
+                  "1"},
+         .replies = {{"UserGroupCreate", fake::Reply::ok()}},
+         .out = "Successfully created new user group 'night'\n" + std::string(kCreateNotes),
+         .calls = {{authCall("UserGroupCreate", R"({"group_name":"night","network_groups":["12","34","-5"],
                  "group_users":["a","b"],"access_control":{"name":"late","enabled":true,
                  "time_rule":{"weekdays":[true,false,false,false,true,false,false],"start_time":"8:00:00","end_time":"18:00:00"},
                  "traffic_rule":{"limit_type":"metered","period_length":3,"period_unit":"day","traffic_limit_bytes":1048576}}})")}}});
     // A users text of commas alone sends no members but still shows the notes;
     // a one-letter name passes on update; 0 MB sends 0 bytes.
-    runCase({.args = {"user-group", "update", "-g", "x", "-u", ",", "--enabled", "", "--traffic-limit-mb", "0",
-                      "-s", "09:00:00", "-e", "09:00:00"},
+    runCase({.args = {"user-group", "update", "-g", "x", "-u", ",", "--enabled", "", "--traffic-limit-mb",
+                      "0", "-s", "09:00:00", "-e", "09:00:00"},
              .replies = {{"UserGroupUpdate", fake::Reply::ok()}},
              .out = "Successfully updated user group 'x'\n" + std::string(kUpdateNotes),
              .calls = {{authCall("UserGroupUpdate", R"({"group_name":"x","access_control":{"name":"default",
@@ -97,7 +122,8 @@ TEST_F(UserGroupTest, RefusesBadFlagsBeforeAnyCall) {
 }
 
 TEST_F(UserGroupTest, ManagerRefusals) {
-    const auto refusal = fake::Reply::error(grpc::StatusCode::ALREADY_EXISTS, R"(desc = {"errorMsg":"taken"})");
+    const auto refusal =
+        fake::Reply::error(grpc::StatusCode::ALREADY_EXISTS, R"(desc = {"errorMsg":"taken"})");
     runCase({.args = {"user-group", "create", "-g", "staff", "-u", "a"},
              .replies = {{"UserGroupCreate", refusal}},
              .err = "user group creation failed: taken"});
@@ -117,40 +143,45 @@ TEST_F(UserGroupTest, Delete) {
              .replies = {{"UserGroupDelete", fake::Reply::ok()}},
              .out = "Successfully deleted user group 'staff'\n",
              .calls = {{authCall("UserGroupDelete", R"({"group_name":"staff"})")}}});
-    runCase({.args = {"user-group", "delete"}, .err = "required flag(s) \"name\" not set", .calls = std::vector<Call>{}});
+    runCase({.args = {"user-group", "delete"},
+             .err = "required flag(s) \"name\" not set",
+             .calls = std::vector<Call>{}});
 }
 
 TEST_F(UserGroupTest, ListShowsNamesOrNA) {
-    runCase({.args = {"user-group", "list", "--filter", "st", "--network-group", "1,,2", "--page-size", "10"},
-             .replies = {{"UserGroupList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":10,"user_groups":[
+    runCase(
+        {.args = {"user-group", "list", "--filter", "st", "--network-group", "1,,2", "--page-size", "10"},
+         .replies = {{"UserGroupList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":10,"user_groups":[
                  {"group_name":"staff","network_groups":[{"id":"1","name":"A"},{"id":"2","name":"B"}],
                   "group_users":["alice","bob"],
                   "access_control":[{"name":"hidden"}]},
                  {"group_name":"empty"}]})")}},
-             .out = "\nTotal User Groups: 2\n\n"
-                    "GROUP NAME  NETWORK GROUP  USERS\n"
-                    "----------  -------------  -----\n"
-                    "staff       [A B]          [alice bob]  \n"
-                    "empty       N/A            N/A          \n"
-                    "\nPage 1 of 1 (Page Size: 10)\n",
-             .calls = {{authCall("UserGroupList",
-                                 R"({"page":1,"page_size":10,"filter_name":"st","network_groups":["1","2"]})")}}});
+         .out = "\nTotal User Groups: 2\n\n"
+                "GROUP NAME  NETWORK GROUP  USERS\n"
+                "----------  -------------  -----\n"
+                "staff       [A B]          [alice bob]  \n"
+                "empty       N/A            N/A          \n"
+                "\nPage 1 of 1 (Page Size: 10)\n",
+         .calls = {
+             {authCall("UserGroupList",
+                       R"({"page":1,"page_size":10,"filter_name":"st","network_groups":["1","2"]})")}}});
 }
 
 TEST_F(UserGroupTest, ListAlignsHanNamesByTheirWidth) {
     // A Han character takes two columns: the widest name sets its column.
-    runCase({.args = {"user-group", "list"},
-             .replies = {{"UserGroupList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":50,"user_groups":[
+    runCase(
+        {.args = {"user-group", "list"},
+         .replies = {{"UserGroupList", fake::Reply::ok(R"({"total":2,"page":1,"page_size":50,"user_groups":[
                  {"group_name":"研发网络一组","network_groups":[{"id":"1","name":"总部"},{"id":"2","name":"研发"}],
                   "group_users":["张三","bob"]},
                  {"group_name":"ops"}]})")}},
-             .out = "\nTotal User Groups: 2\n\n"
-                    "GROUP NAME    NETWORK GROUP  USERS\n"
-                    "----------    -------------  -----\n"
-                    "研发网络一组  [总部 研发]    [张三 bob]  \n"
-                    "ops           N/A            N/A         \n"
-                    "\nPage 1 of 1 (Page Size: 50)\n",
-             .calls = {{authCall("UserGroupList", R"({"page":1,"page_size":50})")}}});
+         .out = "\nTotal User Groups: 2\n\n"
+                "GROUP NAME    NETWORK GROUP  USERS\n"
+                "----------    -------------  -----\n"
+                "研发网络一组  [总部 研发]    [张三 bob]  \n"
+                "ops           N/A            N/A         \n"
+                "\nPage 1 of 1 (Page Size: 50)\n",
+         .calls = {{authCall("UserGroupList", R"({"page":1,"page_size":50})")}}});
 }
 
 TEST_F(UserGroupTest, ListPaging) {
@@ -160,10 +191,12 @@ TEST_F(UserGroupTest, ListPaging) {
     runCase({.args = {"user-group", "list", "--page", "2"},
              .replies = {{"UserGroupList", fake::Reply::ok()}},
              .err = "page number 2 is out of range. No user groups found"});
-    runCase({.args = {"user-group", "list"},
-             .replies = {{"UserGroupList", fake::Reply::ok(R"({"page":1,"page_size":50})")}},
-             .out = "\nTotal User Groups: 0\n\nGROUP NAME  NETWORK GROUP  USERS\n----------  -------------  -----\n"
-                    "\nPage 1 of 0 (Page Size: 50)\n"});
+    runCase(
+        {.args = {"user-group", "list"},
+         .replies = {{"UserGroupList", fake::Reply::ok(R"({"page":1,"page_size":50})")}},
+         .out =
+             "\nTotal User Groups: 0\n\nGROUP NAME  NETWORK GROUP  USERS\n----------  -------------  -----\n"
+             "\nPage 1 of 0 (Page Size: 50)\n"});
     runCase({.args = {"user-group", "list", "--page-size", "0"},
              .err = "page size must be >= 1, got 0",
              .calls = std::vector<Call>{}});

@@ -10,14 +10,16 @@ TEST(grpcErrorDesc, TranslatesStatusMessages) {
         std::string message, want;
     };
     for (const auto& c : std::vector<Case>{
-             {R"(prefix desc = {"errorCode":5,"errorMsg":"user not found","errorReason":""})", "user not found"},
+             {R"(prefix desc = {"errorCode":5,"errorMsg":"user not found","errorReason":""})",
+              "user not found"},
              {R"(x desc = {"errorMsg":"generic","errorReason":"token expired"})", "token expired"},
              {R"(a desc = b desc = {"errorMsg":"inner"})", "inner"},
              {"outer desc = first desc = plain inner text", "plain inner text"},
              {"desc = {}", ""},
              {"{}", ""},
              {R"({"ERRORMSG":"upper","unknown":[1]})", "upper"},
-             {R"({"errorMsg":"m","errorCode":"not a number"})", R"({"errorMsg":"m","errorCode":"not a number"})"},
+             {R"({"errorMsg":"m","errorCode":"not a number"})",
+              R"({"errorMsg":"m","errorCode":"not a number"})"},
              {"plain text without marker", "plain text without marker"},
              {R"("connection refused")", R"("connection refused")"},
              {"", ""},

@@ -1,3 +1,5 @@
+#include "client/token_store.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "client/token_store.h"
 #include "file_size_limit.h"
 
 namespace kova {
@@ -43,7 +44,7 @@ protected:
         std::ofstream(file(), std::ios::binary) << content;
     }
     static mode_t modeOf(const fs::path& p) {
-        struct stat st{};
+        struct stat st {};
         ::stat(p.c_str(), &st);
         return st.st_mode & 07777;
     }
@@ -58,7 +59,8 @@ protected:
 
 TEST_F(TokenStoreTest, SavesExactCompactBytesWithHtmlSafeEscapes) {
     ASSERT_TRUE(TokenStore().save({"a<b>&c\"d\\e\nf\x01g\u2028", "r\xff"}).ok());
-    EXPECT_EQ(read(), R"({"access_token":"a\u003cb\u003e\u0026c\"d\\e\nf\u0001g\u2028","refresh_token":"r\ufffd"})");
+    EXPECT_EQ(read(),
+              R"({"access_token":"a\u003cb\u003e\u0026c\"d\\e\nf\u0001g\u2028","refresh_token":"r\ufffd"})");
 }
 
 TEST_F(TokenStoreTest, SaveThenLoadRoundTripsAndSetsModes) {

@@ -55,8 +55,10 @@ TEST(AuditFiltersTest, TimeSpanCheck) {
         {{"oneWeek"}, ""},
         {{"oneMonth", kStart, kEnd}, ""},
         {{"threeDay", kStart, 0}, ""},
-        {{"lastDay"}, "invalid time span 'lastDay'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'"},
-        {{"OneWeek"}, "invalid time span 'OneWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'"},
+        {{"lastDay"},
+         "invalid time span 'lastDay'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'"},
+        {{"OneWeek"},
+         "invalid time span 'OneWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'"},
         {{""}, "invalid time span ''. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'"},
         {{"selfDefine"}, kSelfDefineMissing},
         {{"selfDefine", kStart, 0}, kSelfDefineMissing},
@@ -96,7 +98,8 @@ TEST(AuditFiltersTest, NoticeOnlyForBothTimesWithoutSelfDefine) {
         {{"threeDay", kStart, 0}, "", ""},
         {{"threeDay", 0, kEnd}, "", ""},
         // A failing check comes first and prints nothing.
-        {{"week", kStart, kEnd}, "",
+        {{"week", kStart, kEnd},
+         "",
          "invalid time span 'week'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'"},
     };
     for (const Case& c : cases) {
@@ -107,7 +110,8 @@ TEST(AuditFiltersTest, NoticeOnlyForBothTimesWithoutSelfDefine) {
 }
 
 TEST(AuditFiltersTest, FilterWords) {
-    const std::string userTypeTail = "'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', 'regularUser'";
+    const std::string userTypeTail =
+        "'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', 'regularUser'";
     const std::string eventTypeTail =
         "'. Must be one of:'authentication', 'networkManagement', 'userManagement', 'serviceManagement', "
         "'configManagement', 'serviceAccess'";
@@ -183,13 +187,15 @@ TEST(AuditFiltersTest, TimeRangeCarriesBothTimesOrNone) {
     for (const Case& c : cases) {
         const auto range = kova::timeRange(c.flags);
         EXPECT_EQ(range.type(), c.flags.timespan);
-        EXPECT_EQ(std::vector<int64_t>(range.range().begin(), range.range().end()), c.range) << c.flags.startTime;
+        EXPECT_EQ(std::vector<int64_t>(range.range().begin(), range.range().end()), c.range)
+            << c.flags.startTime;
     }
 }
 
 TEST(AuditTemplateFlagsTest, NameRule) {
     const std::string invalid =
-        "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are allowed";
+        "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are "
+        "allowed";
     std::string han16, han17;
     for (int i = 0; i < 16; ++i) han16 += "模";
     han17 = han16 + "板";
@@ -242,7 +248,10 @@ TEST(AuditTemplateFlagsTest, ChecksRunInOrder) {
         {{}, with("", {"day"}), TemplateEdit::create, "template name cannot be empty"},
         // An update without a new name skips the name rule.
         {{}, with("", {"day"}), TemplateEdit::update, badSpan},
-        {{}, with("x", {"day"}), TemplateEdit::update, "template name must be 2-16 characters, got 1 characters"},
+        {{},
+         with("x", {"day"}),
+         TemplateEdit::update,
+         "template name must be 2-16 characters, got 1 characters"},
         {{}, with("ab", {"selfDefine", kStart, 0}), TemplateEdit::update, kSelfDefineMissing},
         {{}, with("ab", {"threeDay", kStart, 0}), TemplateEdit::create, ""},
         {{}, with("ab", {"threeDay", kStart, 0}), TemplateEdit::update, together},
@@ -251,7 +260,9 @@ TEST(AuditTemplateFlagsTest, ChecksRunInOrder) {
         {{}, with("", {"oneWeek", kStart, kEnd}), TemplateEdit::update, needSelfDefine},
         {{}, with("ab", {"threeDay", kStart, kEnd}, {"bad"}), TemplateEdit::create, needSelfDefine},
         {{}, with("ab", {"selfDefine", kStart, kEnd}, {"all", "all", "mid,low"}), TemplateEdit::create, ""},
-        {{}, with("ab", {"selfDefine", kStart, kEnd}, {"all", "all", "medium"}), TemplateEdit::update,
+        {{},
+         with("ab", {"selfDefine", kStart, kEnd}, {"all", "all", "medium"}),
+         TemplateEdit::update,
          "invalid risk level 'medium'. Must be one of:'high', 'mid', 'low', 'normal'"},
     };
     for (const Case& c : cases) {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/user_group/shared/access_control_flags.h"
 #include "cmd/user/shared/user_rules.h"
+#include "cmd/user_group/shared/access_control_flags.h"
 
 namespace kova {
 namespace {
@@ -26,7 +26,8 @@ std::string repeat(std::string_view piece, int times) {
 
 TEST(UsernameRuleTest, CountsCodePointsAndAllowsOnlyTheListedSigns) {
     const std::string invalid =
-        "contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are allowed";
+        "contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are "
+        "allowed";
     struct Case {
         std::string name;
         std::string want;  // after the subject; "" passes
@@ -44,7 +45,9 @@ TEST(UsernameRuleTest, CountsCodePointsAndAllowsOnlyTheListedSigns) {
         {repeat("\xe5\xbc\xa0", 17), "must be 2-16 characters, got 17 characters"},
         // A byte that is not UTF-8 counts as one character.
         {"\xff", "must be 2-16 characters, got 1 characters"},
-        {"\xff" "ab", invalid},
+        {"\xff"
+         "ab",
+         invalid},
         {"ab cd", invalid},
         {"ab#", invalid},
         {"ab\n", invalid},
@@ -52,7 +55,8 @@ TEST(UsernameRuleTest, CountsCodePointsAndAllowsOnlyTheListedSigns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (std::string subject : {"username", "username prefix"}) {
-            EXPECT_EQ(messageOf(validateUsername(c.name, subject)), c.want.empty() ? "" : subject + " " + c.want);
+            EXPECT_EQ(messageOf(validateUsername(c.name, subject)),
+                      c.want.empty() ? "" : subject + " " + c.want);
         }
     }
 }
@@ -70,7 +74,8 @@ TEST(WeekdaysTest, ConvertsCommaListsToSevenFlagsMondayFirst) {
         {"SUNDAY,,monday,", {true, false, false, false, false, false, true}},
         {"thursday,thursday", {false, false, false, true, false, false, false}},
         {"funday,thurday,tuesday", {false, true, false, false, false, false, false}},
-        {"monday,tuesday,wednesday,thursday,friday,saturday,sunday", {true, true, true, true, true, true, true}},
+        {"monday,tuesday,wednesday,thursday,friday,saturday,sunday",
+         {true, true, true, true, true, true, true}},
     };
     for (const Case& c : cases) EXPECT_EQ(convertWeekdaysToBoolArray(c.text), c.want) << '"' << c.text << '"';
 }
@@ -128,13 +133,18 @@ UserGroupFlags createDefaults() {
 }
 
 TEST(UserGroupFlagsTest, ChecksEachRuleFlagInOrder) {
-    const std::string badId = "invalid network group ID. Please check again and group ID should be numbers only";
-    const std::string badStart = "invalid clock period start time format. Please use HH:MM:SS (00:00:00-23:59:59)";
-    const std::string badEnd = "invalid clock period end time format. Please use HH:MM:SS (00:00:00-23:59:59)";
-    const std::string startAfterEnd = "invalid start/end time format. Start time cannot be later than end time";
+    const std::string badId =
+        "invalid network group ID. Please check again and group ID should be numbers only";
+    const std::string badStart =
+        "invalid clock period start time format. Please use HH:MM:SS (00:00:00-23:59:59)";
+    const std::string badEnd =
+        "invalid clock period end time format. Please use HH:MM:SS (00:00:00-23:59:59)";
+    const std::string startAfterEnd =
+        "invalid start/end time format. Start time cannot be later than end time";
     auto weekday = [](const std::string& day) {
         return "invalid weekday '" + day +
-               "'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', 'friday', 'saturday', 'sunday'";
+               "'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', 'friday', 'saturday', "
+               "'sunday'";
     };
     struct Case {
         std::string name;
@@ -176,7 +186,8 @@ TEST(UserGroupFlagsTest, ChecksEachRuleFlagInOrder) {
         {"start 24:00:00", [](auto& f) { f.startTime = "24:00:00", f.endTime = "09:00:00"; }, badStart},
         {"only end time", [](auto& f) { f.endTime = "09:00:00"; }, badStart},
         {"only start time", [](auto& f) { f.startTime = "09:00:00"; }, badEnd},
-        {"traffic -1", [](auto& f) { f.trafficLimitMB = -1; }, "invalid traffic limit. Must be a positive integer"},
+        {"traffic -1", [](auto& f) { f.trafficLimitMB = -1; },
+         "invalid traffic limit. Must be a positive integer"},
         {"traffic 0", [](auto& f) { f.trafficLimitMB = 0; }, ""},
         {"largest traffic", [](auto& f) { f.trafficLimitMB = 8796093022207; }, ""},
         {"overflowing traffic", [](auto& f) { f.trafficLimitMB = 8796093022208; },

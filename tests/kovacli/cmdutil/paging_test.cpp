@@ -54,9 +54,9 @@ TEST(PagingTest, PageCountRoundsUpWithoutOverflow) {
         uint64_t total, pageSize, want;
     };
     const Case cases[] = {
-        {0, 50, 0},          {1, 50, 1},    {50, 50, 1},        {51, 50, 2},
-        {120, 50, 3},        {kMax, 1, kMax}, {kMax, kMax, 1}, {5, kMax, 1},
-        {kMax, 2, kMax / 2 + 1},
+        {0, 50, 0},      {1, 50, 1},   {50, 50, 1},
+        {51, 50, 2},     {120, 50, 3}, {kMax, 1, kMax},
+        {kMax, kMax, 1}, {5, kMax, 1}, {kMax, 2, kMax / 2 + 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kova::pageCount(c.total, c.pageSize), c.want) << c.total << " / " << c.pageSize;
@@ -75,13 +75,19 @@ TEST(PagingTest, RangeCheckAfterTheCall) {
     };
     const Case cases[] = {
         {{3, 50}, 120, users, 3, ""},
-        {{4, 50}, 120, users,
-         0, "page number 4 is out of range. Total pages: 3 (Filtered users: 120, Page size: 50)"},
+        {{4, 50},
+         120,
+         users,
+         0,
+         "page number 4 is out of range. Total pages: 3 (Filtered users: 120, Page size: 50)"},
         {{1, 50}, 0, users, 0, ""},
         {{2, 50}, 0, users, 0, "page number 2 is out of range. No users found"},
         {{7, 50}, 0, networks, 0, ""},
-        {{2, 10}, 5, networks,
-         0, "page number 2 is out of range. Total pages: 1 (Total networks: 5, Page size: 10)"},
+        {{2, 10},
+         5,
+         networks,
+         0,
+         "page number 2 is out of range. Total pages: 1 (Total networks: 5, Page size: 10)"},
     };
     for (const Case& c : cases) {
         const auto pages = kova::checkPageRange(c.flags, c.total, c.words);

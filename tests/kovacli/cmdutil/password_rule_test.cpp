@@ -20,7 +20,7 @@ TEST(PasswordRuleTest, FirstFailingTestDecides) {
         {"Ab1!xyzw", PasswordFault::none, 8},
         {"A1!" + std::string(125, 'a'), PasswordFault::none, 128},
         {"A1!" + std::string(126, 'a'), PasswordFault::length, 129},
-        {"Ab1!ü", PasswordFault::length, 5},          // characters, not bytes
+        {"Ab1!ü", PasswordFault::length, 5},             // characters, not bytes
         {"Ab1!xyzw\xff", PasswordFault::characters, 9},  // an invalid byte counts one
         {"Ab1! xyzw", PasswordFault::characters, 9},
         {"Ab1!xyzwü", PasswordFault::characters, 9},
@@ -29,7 +29,7 @@ TEST(PasswordRuleTest, FirstFailingTestDecides) {
         {"abcd1234", PasswordFault::classes, 8},
         {"abcd!@#$", PasswordFault::classes, 8},
         {"1234[]*&", PasswordFault::classes, 8},
-        {"a1[]@#*&$._-", PasswordFault::none, 12},     // every sign is allowed
+        {"a1[]@#*&$._-", PasswordFault::none, 12},  // every sign is allowed
     };
     for (const Case& c : cases) {
         const kova::PasswordCheck check = kova::checkPassword(c.password);

@@ -88,10 +88,15 @@ TEST(CompletionTest, FlagValues) {
         std::string out;
         std::string call;  // what the registered completion received
     } cases[] = {
-        {{"user", "list", "--filter", ""}, "alice\tAlice A.\nalbert\nbob\tBob B.\n:4\n", "complete kovacli user list []"},
-        {{"user", "list", "--filter", "al"}, "alice\tAlice A.\nalbert\n:4\n", "complete kovacli user list [al]"},
+        {{"user", "list", "--filter", ""},
+         "alice\tAlice A.\nalbert\nbob\tBob B.\n:4\n",
+         "complete kovacli user list []"},
+        {{"user", "list", "--filter", "al"},
+         "alice\tAlice A.\nalbert\n:4\n",
+         "complete kovacli user list [al]"},
         {{"user", "list", "x", "--filter", "b"}, "bob\tBob B.\n:4\n", "complete kovacli user list [b] x"},
-        {{"user", "list", "--filter=al"}, "--filter=alice\tAlice A.\n--filter=albert\n:4\n",
+        {{"user", "list", "--filter=al"},
+         "--filter=alice\tAlice A.\n--filter=albert\n:4\n",
          "complete kovacli user list [al]"},
         // A flag without registered completion offers nothing.
         {{"user", "list", "--page", ""}, ":4\n", ""},

@@ -68,11 +68,13 @@ TEST(DispatchTest, UnknownWordUnderAGroup) {
         {{"user", "nosuch"}, R"(unknown command "nosuch" for "kovacli user")"},
         // Flags after the word are the mistyped command's (a bad flag before
         // it is reported instead: FlagErrorsComeFromTheCommandReached).
-        {{"user", "lst", "--page", "3"}, "unknown command \"lst\" for \"kovacli user\"\n\nDid you mean this?\n\tlist\n"},
+        {{"user", "lst", "--page", "3"},
+         "unknown command \"lst\" for \"kovacli user\"\n\nDid you mean this?\n\tlist\n"},
         {{"user", "CR"}, "unknown command \"CR\" for \"kovacli user\"\n\nDid you mean this?\n\tcreate\n"},
         // A group without subcommands, help asked for, flags before the word.
         {{"user-group", "list"}, R"(unknown command "list" for "kovacli user-group")"},
-        {{"user", "lsit", "--help"}, "unknown command \"lsit\" for \"kovacli user\"\n\nDid you mean this?\n\tlist\n"},
+        {{"user", "lsit", "--help"},
+         "unknown command \"lsit\" for \"kovacli user\"\n\nDid you mean this?\n\tlist\n"},
         {{"user", "-h", "nosuch"}, R"(unknown command "nosuch" for "kovacli user")"},
         // The framework's own group.
         {{"completion", "powershel"},
@@ -149,7 +151,8 @@ TEST(DispatchTest, HelpFlagWinsOverEverythingElse) {
              {"user", "create", "--help"}, {"user", "create", "-h"}, {"user", "-h", "create"}}) {
         const auto outcome = tree.execute(words);
         ASSERT_TRUE(outcome.status.ok()) << outcome.error();
-        EXPECT_TRUE(outcome.out.starts_with("Create a user\n\nUsage:\n  kovacli user create [flags]\n")) << outcome.out;
+        EXPECT_TRUE(outcome.out.starts_with("Create a user\n\nUsage:\n  kovacli user create [flags]\n"))
+            << outcome.out;
     }
     EXPECT_TRUE(tree.calls.empty());
 }
@@ -209,7 +212,8 @@ TEST(DispatchTest, PreRunComesBeforeRequiredFlags) {
     EXPECT_EQ(tree.calls, std::vector<std::string>{"preRun kovacli user create"});
     tree.calls.clear();
     ASSERT_TRUE(tree.execute({"user", "create", "-u", "a", "-p", "b"}).status.ok());
-    EXPECT_EQ(tree.calls, (std::vector<std::string>{"preRun kovacli user create", "run kovacli user create"}));
+    EXPECT_EQ(tree.calls,
+              (std::vector<std::string>{"preRun kovacli user create", "run kovacli user create"}));
     EXPECT_EQ(tree.createFlags.username, "a");
 }
 
@@ -256,13 +260,16 @@ TEST(DispatchTest, FlagSetByPreRunCountsAsGiven) {
     for (const auto& refusal : refusals) {
         TestTree refusing;
         refusing.command("user create").addPreRun(setting(refusal.flag, refusal.value));
-        EXPECT_EQ(refusing.execute({"user", "create", "-u", "a", "-p", "b"}).error(), refusal.error) << refusal.flag;
+        EXPECT_EQ(refusing.execute({"user", "create", "-u", "a", "-p", "b"}).error(), refusal.error)
+            << refusal.flag;
     }
 }
 
 TEST(DispatchTest, RunStepErrorIsReturnedUnprinted) {
     TestTree tree;
-    tree.command("version").run = [](cli::Command&, const cli::Args&) { return util::Status(util::Error("boom")); };
+    tree.command("version").run = [](cli::Command&, const cli::Args&) {
+        return util::Status(util::Error("boom"));
+    };
     const auto outcome = tree.execute({"version"});
     EXPECT_EQ(outcome.error(), "boom");
     EXPECT_EQ(outcome.out, "");

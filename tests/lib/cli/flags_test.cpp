@@ -208,7 +208,8 @@ TEST(FlagParseTest, Errors) {
         {{"--page=12x"}, R"(invalid argument "12x" for "-p, --page" flag: "12x" is not a number)"},
         {{"--page= 1"}, R"(invalid argument " 1" for "-p, --page" flag: " 1" is not a number)"},
         {{"--page=0x10"}, R"(invalid argument "0x10" for "-p, --page" flag: "0x10" is not a number)"},
-        {{"--page=-1"}, R"(invalid argument "-1" for "-p, --page" flag: "-1" is not a valid unsigned number)"},
+        {{"--page=-1"},
+         R"(invalid argument "-1" for "-p, --page" flag: "-1" is not a valid unsigned number)"},
         {{"--limit=99999999999"},
          R"(invalid argument "99999999999" for "--limit" flag: "99999999999" is out of range for uint32 (0 to 4294967295))"},
         {{"--offset=2147483648"},
@@ -221,11 +222,14 @@ TEST(FlagParseTest, Errors) {
          R"(invalid argument "18446744073709551616" for "-p, --page" flag: "18446744073709551616" is out of range for uint64 (0 to 18446744073709551615))"},
         {{"--obfuscation=maybe"},
          R"(invalid argument "maybe" for "-o, --obfuscation" flag: "maybe" is not a boolean (use true or false))"},
-        {{"-o="}, R"(invalid argument "" for "-o, --obfuscation" flag: "" is not a boolean (use true or false))"},
+        {{"-o="},
+         R"(invalid argument "" for "-o, --obfuscation" flag: "" is not a boolean (use true or false))"},
         // Values are quoted the Go way, so invisible characters show.
         {{"--page=1\t\x01\xff"},
          R"(invalid argument "1\t\x01\xff" for "-p, --page" flag: "1\t\x01\xff" is not a number)"},
-        {{"-\x01"}, R"(unknown shorthand flag: '\x01' in -)" "\x01"},
+        {{"-\x01"},
+         R"(unknown shorthand flag: '\x01' in -)"
+         "\x01"},
     });
 }
 

@@ -98,9 +98,10 @@ TEST(HelpTest, DefaultsShownOnlyWhenNotZero) {
 
 TEST(HelpTest, HelpAndCompletionCommands) {
     const std::string help = TestTree().execute({"help", "--help"}).out;
-    EXPECT_TRUE(help.starts_with("Help provides help for any command in the application.\n"
-                                 "Simply type kovacli help [path to command] for full details.\n\n"
-                                 "Usage:\n  kovacli help [command] [flags]\n"))
+    EXPECT_TRUE(
+        help.starts_with("Help provides help for any command in the application.\n"
+                         "Simply type kovacli help [path to command] for full details.\n\n"
+                         "Usage:\n  kovacli help [command] [flags]\n"))
         << help;
 
     const std::string completion = TestTree().execute({"completion"}).out;

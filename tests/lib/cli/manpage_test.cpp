@@ -74,12 +74,12 @@ TEST_F(ManPageTest, OnePagePerCommandThatHelpShows) {
     TestTree tree;
     write(*tree.root);
     // The framework's own commands have pages; hidden ones do not.
-    EXPECT_EQ(pages(), (std::set<std::string>{
-                           "kovacli.1", "kovacli-completion.1", "kovacli-completion-bash.1",
-                           "kovacli-completion-fish.1", "kovacli-completion-powershell.1",
-                           "kovacli-completion-zsh.1", "kovacli-help.1", "kovacli-network.1",
-                           "kovacli-network-list.1", "kovacli-user.1", "kovacli-user-create.1",
-                           "kovacli-user-group.1", "kovacli-user-list.1", "kovacli-version.1"}));
+    EXPECT_EQ(pages(),
+              (std::set<std::string>{"kovacli.1", "kovacli-completion.1", "kovacli-completion-bash.1",
+                                     "kovacli-completion-fish.1", "kovacli-completion-powershell.1",
+                                     "kovacli-completion-zsh.1", "kovacli-help.1", "kovacli-network.1",
+                                     "kovacli-network-list.1", "kovacli-user.1", "kovacli-user-create.1",
+                                     "kovacli-user-group.1", "kovacli-user-list.1", "kovacli-version.1"}));
 }
 
 TEST_F(ManPageTest, LeafPage) {
@@ -140,10 +140,12 @@ TEST_F(ManPageTest, TextPrintsAsWritten) {
     cmd.shortText = "Create a \"user\"";
     write(*tree.root);
     const std::string text = page("kovacli-user-create.1");
-    EXPECT_NE(text.find(".SH DESCRIPTION\nCreate a user.\n.br\n\\&.SH not a heading\n.br\n\\&'br not a request\n.br\n"
-                        "A path: C:\\enew\\efB, a \"quote\" and \\-\\-admin.\n"
-                        ".PP\n  kovacli user create \\-u bob\n.PP\nLast paragraph.\n.SH OPTIONS\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            ".SH DESCRIPTION\nCreate a user.\n.br\n\\&.SH not a heading\n.br\n\\&'br not a request\n.br\n"
+            "A path: C:\\enew\\efB, a \"quote\" and \\-\\-admin.\n"
+            ".PP\n  kovacli user create \\-u bob\n.PP\nLast paragraph.\n.SH OPTIONS\n"),
+        std::string::npos)
         << text;
 
     if (std::string(MAN_PROGRAM).empty()) GTEST_SKIP() << "man is not installed";

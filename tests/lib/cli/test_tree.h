@@ -37,8 +37,8 @@ public:
         root = std::make_unique<cli::Command>(
             "kovacli", "User management CLI",
             "A CLI application for managing users, authentication, and related operations.");
-        auto& user = root->addCommand(std::make_unique<cli::Command>(
-            "user", "Manage users", "Commands for managing regular users"));
+        auto& user = root->addCommand(
+            std::make_unique<cli::Command>("user", "Manage users", "Commands for managing regular users"));
         user.addCommand(newListCmd());
         user.addCommand(newCreateCmd());
         root->addCommand(std::make_unique<cli::Command>("user-group", "Manage user groups"));
@@ -92,13 +92,13 @@ private:
         cmd->flags().uint64Var(&listFlags.page, "page", "", 1, "Page number");
         cmd->flags().uint64Var(&listFlags.pageSize, "page-size", "", 50, "Page size");
         cmd->flags().stringVar(&listFlags.filter, "filter", "", "", "Filter by username");
-        cmd->registerFlagCompletion("filter", [this](cli::Command& self, const cli::Args& args,
-                                                     const std::string& toComplete) {
-            std::string call = "complete " + self.commandPath() + " [" + toComplete + "]";
-            for (const auto& arg : args) call += " " + arg;
-            calls.push_back(call);
-            return std::vector<cli::Candidate>{{"alice", "Alice A."}, {"albert", ""}, {"bob", "Bob B."}};
-        });
+        cmd->registerFlagCompletion(
+            "filter", [this](cli::Command& self, const cli::Args& args, const std::string& toComplete) {
+                std::string call = "complete " + self.commandPath() + " [" + toComplete + "]";
+                for (const auto& arg : args) call += " " + arg;
+                calls.push_back(call);
+                return std::vector<cli::Candidate>{{"alice", "Alice A."}, {"albert", ""}, {"bob", "Bob B."}};
+            });
         return cmd;
     }
 

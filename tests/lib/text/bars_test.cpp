@@ -17,13 +17,13 @@ TEST(BarTest, DrawsEighthsOfAColumnScaledToTheLargestValue) {
     } cases[] = {
         {8, 8, 4, "████"},
         {4, 8, 4, "██"},
-        {1, 8, 4, "▌"},            // half a column
+        {1, 8, 4, "▌"},  // half a column
         {3, 8, 4, "█▌"},
-        {1, 64, 1, "▏"},           // one eighth
-        {1, 1e9, 4, "▏"},          // too small to see still shows
-        {7, 8, 1, "▉"},            // seven eighths
+        {1, 64, 1, "▏"},   // one eighth
+        {1, 1e9, 4, "▏"},  // too small to see still shows
+        {7, 8, 1, "▉"},    // seven eighths
         {0, 8, 4, ""},
-        {0, 0, 4, ""},             // an all-zero series
+        {0, 0, 4, ""},  // an all-zero series
         {5, 0, 4, ""},
         {9, 8, 4, "████"},         // never past the width
         {1e300, 1e300, 3, "███"},  // very large values

@@ -26,16 +26,18 @@ TEST(EscapeTest, ControlCharactersBecomeVisibleEscapes) {
     for (EscapeMode mode : {EscapeMode::line, EscapeMode::block}) {
         SCOPED_TRACE(mode == EscapeMode::line ? "line" : "block");
         expectEscapes(mode, {
-            {"", ""},
-            {"\x1b]0;owned\a\x1b[2J", R"(\x1b]0;owned\x07\x1b[2J)"},
-            {"a\0b"sv, R"(a\x00b)"},
-            {"\x01\x1f\x7f", R"(\x01\x1f\x7f)"},
-            {"over\rwrite", R"(over\x0dwrite)"},
-            {"\x0b\x0c", R"(\x0b\x0c)"},                      // vertical tab, form feed
-            {"\xc2\x9b" "2J", R"(\u009b2J)"},                 // CSI
-            {"\xc2\x80\xc2\x9f", R"(\u0080\u009f)"},          // first and last C1 control
-            {"\x1b", R"(\x1b)"},                              // a lone ESC
-        });
+                                {"", ""},
+                                {"\x1b]0;owned\a\x1b[2J", R"(\x1b]0;owned\x07\x1b[2J)"},
+                                {"a\0b"sv, R"(a\x00b)"},
+                                {"\x01\x1f\x7f", R"(\x01\x1f\x7f)"},
+                                {"over\rwrite", R"(over\x0dwrite)"},
+                                {"\x0b\x0c", R"(\x0b\x0c)"},  // vertical tab, form feed
+                                {"\xc2\x9b"
+                                 "2J",
+                                 R"(\u009b2J)"},                          // CSI
+                                {"\xc2\x80\xc2\x9f", R"(\u0080\u009f)"},  // first and last C1 control
+                                {"\x1b", R"(\x1b)"},                      // a lone ESC
+                            });
     }
 }
 
@@ -43,16 +45,25 @@ TEST(EscapeTest, PrintableTextAndInvalidBytesStayAsTheyAre) {
     for (EscapeMode mode : {EscapeMode::line, EscapeMode::block}) {
         SCOPED_TRACE(mode == EscapeMode::line ? "line" : "block");
         expectEscapes(mode, {
-            {" !~", " !~"},                                   // around the C0 and DEL ranges
-            {R"(C:\x1b\path)", R"(C:\x1b\path)"},             // backslashes are not doubled
-            {"\xc2\xa0" "caf\xc3\xa9", "\xc2\xa0" "caf\xc3\xa9"},  // U+00A0, just past C1
-            {"网络名称 \xf0\x9f\x98\x80", "网络名称 \xf0\x9f\x98\x80"},
-            {"\xef\xbf\xbd", "\xef\xbf\xbd"},                 // U+FFFD itself
-            {"bad\xff\xfe", "bad\xff\xfe"},
-            {"\x9b" "2J", "\x9b" "2J"},                       // a lone C1 byte is not UTF-8
-            {"\xc0\x9b", "\xc0\x9b"},                         // overlong form
-            {"\xc2" "\x1b", "\xc2" R"(\x1b)"},                // truncated sequence, then ESC
-        });
+                                {" !~", " !~"},                        // around the C0 and DEL ranges
+                                {R"(C:\x1b\path)", R"(C:\x1b\path)"},  // backslashes are not doubled
+                                {"\xc2\xa0"
+                                 "caf\xc3\xa9",
+                                 "\xc2\xa0"
+                                 "caf\xc3\xa9"},  // U+00A0, just past C1
+                                {"网络名称 \xf0\x9f\x98\x80", "网络名称 \xf0\x9f\x98\x80"},
+                                {"\xef\xbf\xbd", "\xef\xbf\xbd"},  // U+FFFD itself
+                                {"bad\xff\xfe", "bad\xff\xfe"},
+                                {"\x9b"
+                                 "2J",
+                                 "\x9b"
+                                 "2J"},                    // a lone C1 byte is not UTF-8
+                                {"\xc0\x9b", "\xc0\x9b"},  // overlong form
+                                {"\xc2"
+                                 "\x1b",
+                                 "\xc2"
+                                 R"(\x1b)"},  // truncated sequence, then ESC
+                            });
     }
 }
 

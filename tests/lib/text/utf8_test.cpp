@@ -16,15 +16,19 @@ TEST(Utf8Test, RuneCountCountsEachInvalidByteOnce) {
         {"abc", 3},
         {"café", 4},
         {"网络名称", 4},
-        {"\xf0\x9f\x98\x80", 1},      // four-byte sequence
-        {"\xff", 1},                  // never a valid byte
-        {"\x80\x80", 2},              // stray continuation bytes
-        {"\xe4\xb8", 2},              // truncated three-byte sequence
-        {"\xe4\xb8" "a", 3},          // truncated, then ASCII
-        {"\xc0\x80", 2},              // overlong form of NUL
-        {"\xed\xa0\x80", 3},          // UTF-16 surrogate
-        {"\xf4\x90\x80\x80", 4},      // above U+10FFFF
-        {"a\xe2\x82\xac" "b", 3},     // euro sign between letters
+        {"\xf0\x9f\x98\x80", 1},  // four-byte sequence
+        {"\xff", 1},              // never a valid byte
+        {"\x80\x80", 2},          // stray continuation bytes
+        {"\xe4\xb8", 2},          // truncated three-byte sequence
+        {"\xe4\xb8"
+         "a",
+         3},                      // truncated, then ASCII
+        {"\xc0\x80", 2},          // overlong form of NUL
+        {"\xed\xa0\x80", 3},      // UTF-16 surrogate
+        {"\xf4\x90\x80\x80", 4},  // above U+10FFFF
+        {"a\xe2\x82\xac"
+         "b",
+         3},  // euro sign between letters
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text::runeCount(c.input), c.want) << testing::PrintToString(std::string(c.input));
@@ -68,10 +72,17 @@ TEST(Utf8Test, TrimSpaceRemovesSurroundingWhiteSpaceOnly) {
         {" \t\r\n", ""},
         {"  two words \r\n", "two words"},
         {"\v\fx\v\f", "x"},
-        {"\xc2\x85" "x\xc2\xa0", "x"},                    // NEL and no-break space
-        {"\xe3\x80\x80" "名前\xe2\x80\x83", "名前"},        // ideographic and em space
-        {"\xe2\x80\x8b" "x", "\xe2\x80\x8b" "x"},         // zero-width space is not white space
-        {" \xff ", "\xff"},                               // an invalid byte stops trimming
+        {"\xc2\x85"
+         "x\xc2\xa0",
+         "x"},  // NEL and no-break space
+        {"\xe3\x80\x80"
+         "名前\xe2\x80\x83",
+         "名前"},  // ideographic and em space
+        {"\xe2\x80\x8b"
+         "x",
+         "\xe2\x80\x8b"
+         "x"},               // zero-width space is not white space
+        {" \xff ", "\xff"},  // an invalid byte stops trimming
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text::trimSpace(c.input), c.want) << testing::PrintToString(std::string(c.input));

@@ -68,7 +68,8 @@ void printShareBars(std::ostream& out, const std::vector<ShareBar>& shares) {
     printBarTable(out, kListTable, nullptr, rows, chartColumns());
 }
 
-void printTrendSparkline(std::ostream& out, const google::protobuf::RepeatedPtrField<pb::Audit::Trends::Trend>& trend,
+void printTrendSparkline(std::ostream& out,
+                         const google::protobuf::RepeatedPtrField<pb::Audit::Trends::Trend>& trend,
                          int columns) {
     if (trend.empty()) return;
     std::vector<double> values;

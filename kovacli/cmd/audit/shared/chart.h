@@ -47,7 +47,8 @@ void printShareBars(std::ostream& out, const std::vector<ShareBar>& shares);
 // "▁▃█▂  max 8 at 2026-01-03": a trend in one line, at most columns wide
 // (at least kMinChartWidth characters of sparkline); nothing for an empty
 // trend, "max 0" alone for an all-zero one.
-void printTrendSparkline(std::ostream& out, const google::protobuf::RepeatedPtrField<pb::Audit::Trends::Trend>& trend,
+void printTrendSparkline(std::ostream& out,
+                         const google::protobuf::RepeatedPtrField<pb::Audit::Trends::Trend>& trend,
                          int columns);
 
 }  // namespace kova

@@ -19,11 +19,15 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kTimeSpans = {"threeDay", "oneWeek", "oneMonth", "selfDefine"};
 
-constexpr std::array<std::string_view, 5> kUserTypes = {"all", "networkAdmin", "serviceAdmin", "shortTermUser",
-                                                        "regularUser"};
-constexpr std::array<std::string_view, 7> kEventTypes = {
-    "all", "authentication", "networkManagement", "userManagement", "serviceManagement", "configManagement",
-    "serviceAccess"};
+constexpr std::array<std::string_view, 5> kUserTypes = {"all", "networkAdmin", "serviceAdmin",
+                                                        "shortTermUser", "regularUser"};
+constexpr std::array<std::string_view, 7> kEventTypes = {"all",
+                                                         "authentication",
+                                                         "networkManagement",
+                                                         "userManagement",
+                                                         "serviceManagement",
+                                                         "configManagement",
+                                                         "serviceAccess"};
 constexpr std::array<std::string_view, 5> kRiskLevels = {"all", "high", "mid", "low", "normal"};
 
 template <size_t N>
@@ -109,9 +113,8 @@ util::Result<pb::Audit::Template::List> listTemplates(App& app, const std::strin
     const grpc::Status status =
         callForStatus(app, &accessToken, &ManagerClient::AuditListTemplates, pb::Empty(), list);
     if (status.ok()) return list;
-    const std::string reason = errorStyle == TemplateListError::described
-                                   ? grpcErrorDesc(status).message()
-                                   : statusText(status);
+    const std::string reason =
+        errorStyle == TemplateListError::described ? grpcErrorDesc(status).message() : statusText(status);
     return util::errorf("failed to get audit log template of id {}: {}", id, reason);
 }
 
@@ -179,9 +182,10 @@ void addFilterListFlags(cli::Command& cmd, FilterListFlags& flags) {
     cmd.flags().stringVar(&flags.userTypes, "user-type", "", "all",
                           "filter user type, choose from 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
                           "'regularUser', separate by comma");
-    cmd.flags().stringVar(&flags.eventTypes, "event-type", "", "all",
-                          "filter event type, choose from 'authentication', 'networkManagement', 'userManagement', "
-                          "'serviceManagement', 'configManagement', 'serviceAccess', separate by comma");
+    cmd.flags().stringVar(
+        &flags.eventTypes, "event-type", "", "all",
+        "filter event type, choose from 'authentication', 'networkManagement', 'userManagement', "
+        "'serviceManagement', 'configManagement', 'serviceAccess', separate by comma");
     cmd.flags().stringVar(&flags.riskLevels, "risk-level", "", "all",
                           "filter risk level, choose from 'high', 'mid', 'low', 'normal', separate by comma");
 }
@@ -199,19 +203,23 @@ void addLogFilterFlags(cli::Command& cmd, LogFilterFlags& flags) {
 util::Status checkTimeSpan(const TimeSpanFlags& flags) {
     if (!isOneOf(flags.timespan, kTimeSpans)) {
         return util::errorf(
-            "invalid time span '{}'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'", flags.timespan);
+            "invalid time span '{}'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'",
+            flags.timespan);
     }
     if (flags.timespan != "selfDefine") return {};
     if (flags.startTime == 0 || flags.endTime == 0) {
-        return util::Error("time span is self-define. Must set start & end time (13-digit millisecond timestamp)");
+        return util::Error(
+            "time span is self-define. Must set start & end time (13-digit millisecond timestamp)");
     }
     if (size_t length = decimalLength(flags.startTime); length != 13) {
         return util::errorf(
-            "start time must be a 13-digit millisecond timestamp, got {} digits. Example: 1761197787000", length);
+            "start time must be a 13-digit millisecond timestamp, got {} digits. Example: 1761197787000",
+            length);
     }
     if (size_t length = decimalLength(flags.endTime); length != 13) {
         return util::errorf(
-            "end time must be a 13-digit millisecond timestamp, got {} digits. Example: 1761897787000", length);
+            "end time must be a 13-digit millisecond timestamp, got {} digits. Example: 1761897787000",
+            length);
     }
     if (flags.startTime >= flags.endTime) return util::Error("start time must be earlier than end time");
     return {};
@@ -238,12 +246,14 @@ util::Status checkTimeSpanWithNotice(std::ostream& out, const TimeSpanFlags& fla
 util::Status checkFilterWords(const FilterListFlags& flags) {
     if (auto word = firstUnknownWord(flags.userTypes, kUserTypes)) {
         return util::errorf(
-            "invalid user type '{}'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', 'regularUser'",
+            "invalid user type '{}'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
+            "'regularUser'",
             *word);
     }
     if (auto word = firstUnknownWord(flags.eventTypes, kEventTypes)) {
         return util::errorf(
-            "invalid event type '{}'. Must be one of:'authentication', 'networkManagement', 'userManagement', "
+            "invalid event type '{}'. Must be one of:'authentication', 'networkManagement', "
+            "'userManagement', "
             "'serviceManagement', 'configManagement', 'serviceAccess'",
             *word);
     }
@@ -262,7 +272,8 @@ util::Status checkRepeatedListFlags(const cli::FlagSet& given) {
     for (const char* name : {"event-type", "user-type", "risk-level"}) {
         if (given.wordCount(name) > 1) {
             return util::errorf(
-                "parameter --{0} can only be specified once. To specify multiple values, use comma separation, "
+                "parameter --{0} can only be specified once. To specify multiple values, use comma "
+                "separation, "
                 "e.g., --{0} value1,value2,value3",
                 name);
         }

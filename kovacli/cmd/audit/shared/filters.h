@@ -46,7 +46,8 @@ inline constexpr std::string_view kTimespanUsage =
 inline constexpr std::string_view kUsernameUsage = "filter username";
 
 // --timespan/-t, --start-time/-s and --end-time/-e.
-void addTimeSpanFlags(cli::Command& cmd, TimeSpanFlags& flags, std::string_view timespanUsage = kTimespanUsage);
+void addTimeSpanFlags(cli::Command& cmd, TimeSpanFlags& flags,
+                      std::string_view timespanUsage = kTimespanUsage);
 // --since and --until, the span as moments people write, and a pre-run step
 // that turns them into a self-defined span, so that the span checks and the
 // template merge treat it as given times. Call after addTimeSpanFlags and

@@ -89,7 +89,9 @@ private:
         if (status.error_code() == grpc::StatusCode::UNAVAILABLE)
             return Poll{.entries = {}, .total = 0, .unavailable = true};
         if (!status.ok()) return util::errorf("failed to get audit log details: {}", grpcErrorDesc(status));
-        return Poll{.entries = {reply.logs().begin(), reply.logs().end()}, .total = reply.total(), .unavailable = false};
+        return Poll{.entries = {reply.logs().begin(), reply.logs().end()},
+                    .total = reply.total(),
+                    .unavailable = false};
     }
 
     // Pages from the newest entry down to the first one printed before, or

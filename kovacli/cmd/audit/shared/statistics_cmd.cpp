@@ -32,9 +32,15 @@ void printTrendChart(std::ostream& out, const TrendPoints& trend) {
     const int columns = chartColumns();
     std::vector<BarRow> rows;
     for (const auto& point : trend) {
-        rows.push_back({{point.timestamp(), std::to_string(point.value())}, static_cast<double>(point.value())});
+        rows.push_back(
+            {{point.timestamp(), std::to_string(point.value())}, static_cast<double>(point.value())});
     }
-    printBarTable(out, kTrendTable, [](Table& table) { table.header({"DATE", "VALUE"}); }, rows, columns);
+    printBarTable(
+        out, kTrendTable,
+        [](Table& table) {
+            table.header({"DATE", "VALUE"});
+        },
+        rows, columns);
     printTrendSparkline(out, trend, columns);
 }
 
@@ -69,7 +75,8 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
         cmd->flags().boolVar(&flags->chart, "chart", "", false,
                              "draw a bar beside each value, scaled to the terminal's width");
         cmd->addPreRun([flags](cli::Command&, const cli::Args&) {
-            if (flags->chart && flags->json) return util::Status(util::Error("--chart and --json cannot be used together"));
+            if (flags->chart && flags->json)
+                return util::Status(util::Error("--chart and --json cannot be used together"));
             return util::Status();
         });
     }
@@ -118,8 +125,8 @@ std::array<double, 4> adjustPercentages(double high, double medium, double low, 
         // equal remainders end up.
         for (int i = 0; i < 3; ++i) {
             for (int j = i + 1; j < 4; ++j) {
-                const bool exchange = up ? items[j].remainder > items[i].remainder
-                                         : items[j].remainder < items[i].remainder;
+                const bool exchange =
+                    up ? items[j].remainder > items[i].remainder : items[j].remainder < items[i].remainder;
                 if (exchange) std::swap(items[i], items[j]);
             }
         }

@@ -106,8 +106,8 @@ util::Status sendMfaEmailCode(App& app, const std::string& tempToken, const pb::
     }
     const std::string& email = reply.mfa_methods().email();
     printEscaped(app.out, "Sending verification code to email: {}\n", email);
-    auto sent = callWithToken(app, tempToken, &ManagerClient::AuthSendCodeToEmail, emailCodeRequest(email, false),
-                              "failed to send verification code to email");
+    auto sent = callWithToken(app, tempToken, &ManagerClient::AuthSendCodeToEmail,
+                              emailCodeRequest(email, false), "failed to send verification code to email");
     if (!sent.ok()) return sent.error();
     printCodeDelivered(app.out, email, *sent);
     return {};
@@ -133,14 +133,14 @@ util::Status sendMfaSmsCode(App& app, const std::string& tempToken, const pb::Au
 util::Result<pb::Auth::Tokens> verifyMfaCode(App& app, LineReader& reader, const std::string& tempToken,
                                              pb::Auth::MfaMethod method) {
     for (;;) {
-        auto code =
-            askCodeUntilGiven(app, reader, "Enter verification code (or 'quit' to cancel): ", kLoginCancelled);
+        auto code = askCodeUntilGiven(app, reader,
+                                      "Enter verification code (or 'quit' to cancel): ", kLoginCancelled);
         if (!code.ok()) return code.error();
         pb::Auth::LoginWithMfa request;
         request.set_method(method);
         request.set_code(*code);
-        auto tokens =
-            callWithToken(app, tempToken, &ManagerClient::AuthLoginWithMfa, request, "MFA verification failed");
+        auto tokens = callWithToken(app, tempToken, &ManagerClient::AuthLoginWithMfa, request,
+                                    "MFA verification failed");
         if (tokens.ok()) return tokens;
         printEscaped(app.out, "{}\nPlease try again or type 'quit' to cancel\n", tokens.error());
     }
@@ -254,15 +254,18 @@ void printCodeSent(std::ostream& out, std::string_view channel, std::string_view
 }
 
 std::string totpProvisioningUri(std::string_view username, const pb::Auth::TotpQrCode& reply) {
-    const std::string_view issuer = reply.issuer().empty() ? kDefaultIssuer : std::string_view(reply.issuer());
+    const std::string_view issuer =
+        reply.issuer().empty() ? kDefaultIssuer : std::string_view(reply.issuer());
     return fmt::format("otpauth://totp/{}:{}?secret={}&issuer={}", issuer, username, reply.secret(), issuer);
 }
 
-util::Status printTotpQrCode(std::ostream& out, std::string_view username, const pb::Auth::TotpQrCode& reply) {
+util::Status printTotpQrCode(std::ostream& out, std::string_view username,
+                             const pb::Auth::TotpQrCode& reply) {
     auto symbol = qr::encode(totpProvisioningUri(username, reply));
     if (!symbol.ok()) return util::errorf("failed to generate QR code: {}", symbol.error());
     const std::string rule = qrRule();
-    fmt::print(out, "\nQR Code (scan with your authenticator app):\n{}\n{}\n{}\n", rule, qr::draw(*symbol), rule);
+    fmt::print(out, "\nQR Code (scan with your authenticator app):\n{}\n{}\n{}\n", rule, qr::draw(*symbol),
+               rule);
     return {};
 }
 

@@ -17,10 +17,12 @@ util::Status validateUsername(std::string_view username, std::string_view subjec
     static const RE2 allowed(R"(^[a-zA-Z0-9!@$_.\-]+$)");
     if (username.empty()) return util::errorf("{} cannot be empty", subject);
     const std::size_t chars = text::runeCount(username);
-    if (chars < 2 || chars > 16) return util::errorf("{} must be 2-16 characters, got {} characters", subject, chars);
+    if (chars < 2 || chars > 16)
+        return util::errorf("{} must be 2-16 characters, got {} characters", subject, chars);
     if (!RE2::FullMatch(re2::StringPiece(username.data(), username.size()), allowed)) {
         return util::errorf(
-            "{} contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are "
+            "{} contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., "
+            "-) are "
             "allowed",
             subject);
     }

@@ -53,7 +53,8 @@ std::string lowerAscii(std::string_view text) {
 util::Status checkNetworkGroupIds(std::string_view ids) {
     for (std::string_view id : splitKeepEmpty(ids)) {
         if (!isInt64(id)) {
-            return util::Error("invalid network group ID. Please check again and group ID should be numbers only");
+            return util::Error(
+                "invalid network group ID. Please check again and group ID should be numbers only");
         }
     }
     return {};
@@ -63,7 +64,8 @@ util::Status checkWeekdays(std::string_view weekdays) {
     for (std::string_view day : splitKeepEmpty(weekdays)) {
         if (!weekdayMap.contains(day)) {
             return util::errorf(
-                "invalid weekday '{}'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', 'friday', "
+                "invalid weekday '{}'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', "
+                "'friday', "
                 "'saturday', 'sunday'",
                 day);
         }
@@ -73,9 +75,11 @@ util::Status checkWeekdays(std::string_view weekdays) {
 
 util::Status checkClockPeriod(std::string_view startTime, std::string_view endTime) {
     const auto start = parseClockTime(startTime);
-    if (!start) return util::Error("invalid clock period start time format. Please use HH:MM:SS (00:00:00-23:59:59)");
+    if (!start)
+        return util::Error("invalid clock period start time format. Please use HH:MM:SS (00:00:00-23:59:59)");
     const auto end = parseClockTime(endTime);
-    if (!end) return util::Error("invalid clock period end time format. Please use HH:MM:SS (00:00:00-23:59:59)");
+    if (!end)
+        return util::Error("invalid clock period end time format. Please use HH:MM:SS (00:00:00-23:59:59)");
     if (*start > *end) {
         return util::Error("invalid start/end time format. Start time cannot be later than end time");
     }
@@ -106,7 +110,8 @@ std::optional<int64_t> parseClockTime(std::string_view text) {
     static const RE2 clock(R"(^([0-9]{1,2}):([0-9]{2}):([0-9]{2})(?:[.,]([0-9]+))?$)");
     int hour = 0, minute = 0, second = 0;
     std::string fraction;
-    if (!RE2::FullMatch(re2::StringPiece(text.data(), text.size()), clock, &hour, &minute, &second, &fraction)) {
+    if (!RE2::FullMatch(re2::StringPiece(text.data(), text.size()), clock, &hour, &minute, &second,
+                        &fraction)) {
         return std::nullopt;
     }
     if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
@@ -122,7 +127,8 @@ void addUserGroupFlags(cli::Command& cmd, UserGroupFlags& flags, const UserGroup
     f.stringVar(&flags.users, "users", "u", "", variant.usersUsage);
     f.stringVar(&flags.accessControlName, "access-control-name", "", "default", "Access control name");
     f.stringVar(&flags.enabled, "enabled", "", "false", "Access control enabled");
-    f.stringVar(&flags.weekdays, "weekdays", "w", variant.weekdaysDefault, "Access time weekdays (comma-separated)");
+    f.stringVar(&flags.weekdays, "weekdays", "w", variant.weekdaysDefault,
+                "Access time weekdays (comma-separated)");
     f.stringVar(&flags.startTime, "start-time", "s", variant.startTimeDefault, variant.startTimeUsage);
     f.stringVar(&flags.endTime, "end-time", "e", variant.endTimeDefault, variant.endTimeUsage);
     f.stringVar(&flags.limitType, "limit-type", "t", "unlimited", "Traffic rule limit type");
@@ -136,7 +142,8 @@ util::Status checkUserGroupName(std::string_view name) {
     const size_t chars = text::runeCount(name);
     if (chars < 2 || chars > 16) {
         return util::Error(
-            "invalid user group name. Please check again and group name should be between 2 and 16 characters");
+            "invalid user group name. Please check again and group name should be between 2 and 16 "
+            "characters");
     }
     return {};
 }
@@ -156,7 +163,8 @@ util::Status checkUserGroupFlags(const UserGroupFlags& flags) {
         if (auto st = checkWeekdays(flags.weekdays); !st.ok()) return st;
     }
     if (!flags.periodUnit.empty() && !isAnyOf(flags.periodUnit, {"day", "month", "year"})) {
-        return util::errorf("invalid period unit '{}'. Must be one of: 'day', 'month', 'year'", flags.periodUnit);
+        return util::errorf("invalid period unit '{}'. Must be one of: 'day', 'month', 'year'",
+                            flags.periodUnit);
     }
     if (!flags.startTime.empty() || !flags.endTime.empty()) {
         if (auto st = checkClockPeriod(flags.startTime, flags.endTime); !st.ok()) return st;
