@@ -58,8 +58,7 @@ util::Status validatePassword(std::string_view password, std::string_view subjec
             return util::errorf("{} must be 8-128 characters, got {} characters", subject, check.chars);
         case PasswordFault::characters:
             return util::errorf(
-                "{} contains invalid characters. Only letters, numbers, and special characters {} are "
-                "allowed",
+                "{} contains invalid characters. Only letters, numbers, and special characters {} are allowed",
                 subject, kSigns);
         case PasswordFault::classes:
             return util::errorf(
@@ -79,6 +78,15 @@ std::string passwordRuleStatement(std::string_view subject) {
         "{} must be 8-128 characters and contain at least one letter, one number, and one special character "
         "{}",
         subject, kSigns);
+}
+
+util::Error passwordChangeError(const grpc::Status& status, std::string_view failure) {
+    // The Manager's own password checks name their rule; such a refusal is
+    // answered with the policy instead of the raw reason.
+    if (isManagerPasswordRefusal(status, ManagerPasswordWords::patternOrStrength)) {
+        return util::errorf("{}: {}", failure, passwordRuleStatement("Password"));
+    }
+    return util::errorf("{}: {}", failure, grpcErrorDesc(status));
 }
 
 }  // namespace kova

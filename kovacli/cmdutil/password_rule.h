@@ -56,4 +56,9 @@ bool isManagerPasswordRefusal(const grpc::Status& status, ManagerPasswordWords w
 // special character (!, [, ], @, #, *, &, $, _, ., -)".
 std::string passwordRuleStatement(std::string_view subject);
 
+// The error of a password change (modify, reset) the Manager refused:
+// "<failure>: " and then the whole rule when its own rule refused the
+// password (patternOrStrength), else its reason.
+util::Error passwordChangeError(const grpc::Status& status, std::string_view failure);
+
 }  // namespace kova

@@ -29,14 +29,7 @@ util::Status runAuthModifyPassword(App& app, const AuthModifyPasswordFlags& flag
     pb::Empty reply;
     auto status = callAuthorizedForStatus(app, &ManagerClient::AuthModifyPassword, request, reply);
     if (!status.ok()) return status.error();
-    if (!status->ok()) {
-        // The Manager's own password checks name their rule; such a refusal
-        // is answered with the policy instead of the raw reason.
-        if (isManagerPasswordRefusal(*status, ManagerPasswordWords::patternOrStrength)) {
-            return util::errorf("modify password failed: {}", passwordRuleStatement("Password"));
-        }
-        return util::errorf("modify password failed: {}", grpcErrorDesc(*status));
-    }
+    if (!status->ok()) return passwordChangeError(*status, "modify password failed");
     printEscaped(app.out, "Successfully modified password for user {}\n", me->username());
     return {};
 }

@@ -23,12 +23,7 @@ util::Status runUserResetPwd(App& app, const UserResetPwdFlags& flags) {
     pb::Empty reply;
     auto status = callAuthorizedForStatus(app, &ManagerClient::UserResetPassword, request, reply);
     if (!status.ok()) return status.error();
-    if (!status->ok()) {
-        if (isManagerPasswordRefusal(*status, ManagerPasswordWords::patternOrStrength)) {
-            return util::errorf("reset password failed: {}", passwordRuleStatement("Password"));
-        }
-        return util::errorf("reset password failed: {}", grpcErrorDesc(*status));
-    }
+    if (!status->ok()) return passwordChangeError(*status, "reset password failed");
     printEscaped(app.out, "Successfully reset password for user {}\n", flags.username);
     return {};
 }
