@@ -194,8 +194,7 @@ void fillInfo(const AuditEntry& entry, pb::Audit::Log::Info& info) {
 
 std::string toCsv(const std::vector<const AuditEntry*>& entries) {
     std::string out =
-        "id,log_time,username,user_type,device,virtual_ip,operation,object,event_type,risk_level,result,"
-        "overview,"
+        "id,log_time,username,user_type,device,virtual_ip,operation,object,event_type,risk_level,result,overview,"
         "detail\n";
     for (const AuditEntry* e : entries) {
         const std::string fields[] = {

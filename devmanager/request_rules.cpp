@@ -59,8 +59,7 @@ grpc::Status checkPassword(std::string_view password) {
                     RE2::PartialMatch(password, digit) && RE2::PartialMatch(password, sign);
     if (ok) return grpc::Status::OK;
     return invalid(
-        "password does not match regexp pattern ^[0-9a-zA-Z!\\[\\]@#*&$._-]{8,128}$ with at least one "
-        "letter, "
+        "password does not match regexp pattern ^[0-9a-zA-Z!\\[\\]@#*&$._-]{8,128}$ with at least one letter, "
         "one digit and one of ! [ ] @ # * & $ . _ -");
 }
 

@@ -224,11 +224,10 @@ void addBuiltins(Command& root, std::ostream& out) {
     help.run = [&root, &out](Command&, const Args& topic) { return printHelpTopic(root, topic, out); };
     help.takesArgs = true;
 
-    Command& completion = ensureChild(root, detail::kCompletionCmd,
-                                      "Generate the autocompletion script for the specified shell",
-                                      "Generate the autocompletion script for " + program +
-                                          " for the specified shell.\nSee each sub-command's help for "
-                                          "details on how to use the generated script.");
+    Command& completion = ensureChild(
+        root, detail::kCompletionCmd, "Generate the autocompletion script for the specified shell",
+        "Generate the autocompletion script for " + program +
+            " for the specified shell.\nSee each sub-command's help for details on how to use the generated script.");
     const struct {
         const char* name;
         detail::Shell shell;

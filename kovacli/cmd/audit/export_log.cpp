@@ -90,8 +90,7 @@ std::unique_ptr<cli::Command> newAuditExportLogCmd(App& app) {
         "export-log", "Export audit logs",
         "Export all audit log details to a file based on given time range. Filter by username, user types,\n"
         "\t\tevent types, risk levels or timespan. All filter defaults to 'all'.\n"
-        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp "
-        "(milliseconds).\n"
+        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp (milliseconds).\n"
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));

@@ -95,11 +95,9 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
     auto flags = std::make_shared<AuditLogFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "log", "Get audit logs",
-        "Get log audit log details based on given time range. Filter by page, pagesize, username, "
-        "usertypes,\n"
+        "Get log audit log details based on given time range. Filter by page, pagesize, username, usertypes,\n"
         "\t\tevent types, risk levels or timespan. Default page = 1, pagesize = 50, all filter = 'all'.\n"
-        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp "
-        "(milliseconds).\n"
+        "\t\tDefault timespan is three days, start/end time should be 13-digit unix timestamp (milliseconds).\n"
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));

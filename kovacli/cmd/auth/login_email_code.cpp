@@ -51,8 +51,7 @@ std::unique_ptr<cli::Command> newAuthLoginEmailCodeCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>(
         "login-email-code", "Login using email and verification code",
         "Login to the system using email address and verification code.\n"
-        "The system will automatically send a verification code to your email, then prompt you to enter "
-        "it.\n\n"
+        "The system will automatically send a verification code to your email, then prompt you to enter it.\n\n"
         "Examples:\n"
         "  # Login with email (will auto-send code and prompt for input)\n"
         "  kovacli auth login-email-code --email admin@example.com\n"

@@ -56,15 +56,13 @@ std::unique_ptr<cli::Command> newAuthLoginPhoneCodeCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>(
         "login-phone-code", "Login using phone and verification code",
         "Login to the system using phone number and verification code.\n"
-        "The system will automatically send a verification code to your phone, then prompt you to enter "
-        "it.\n\n"
+        "The system will automatically send a verification code to your phone, then prompt you to enter it.\n\n"
         "Examples:\n"
         "  # Login with phone (will auto-send code and prompt for input)\n"
         "  kovacli auth login-phone-code --country-code \"86\" --phone-number \"13888888888\"\n"
         "  \n"
         "  # Login with phone and code (skip auto-send if code is already available)\n"
-        "  kovacli auth login-phone-code --country-code \"86\" --phone-number \"13888888888\" --code "
-        "\"705218\"");
+        "  kovacli auth login-phone-code --country-code \"86\" --phone-number \"13888888888\" --code \"705218\"");
     cmd->flags().stringVar(&flags->countryCode, "country-code", "", "", "Country code (e.g., 86) (required)");
     cmd->flags().stringVar(&flags->phoneNumber, "phone-number", "", "",
                            "Phone number (without country code) (required)");

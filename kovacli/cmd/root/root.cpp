@@ -48,14 +48,14 @@ std::unique_ptr<cli::Command> newRootCmd(App& app) {
               "Commands for managing networks, including creating, deleting, listing and add/remove server"));
     network.addCommandsLater([&app](cli::Command& parent) { addNetworkCommands(parent, app); });
 
-    auto& networkGroup = root->addCommand(group("network-group", "Manage network groups",
-                                                "Commands for managing network groups, including creating, "
-                                                "deleting ,listing, updating and add/remove network"));
+    auto& networkGroup = root->addCommand(group(
+        "network-group", "Manage network groups",
+        "Commands for managing network groups, including creating, deleting ,listing, updating and add/remove network"));
     networkGroup.addCommandsLater([&app](cli::Command& parent) { addNetworkGroupCommands(parent, app); });
 
-    auto& serviceNode = root->addCommand(group("service-node", "Manage service nodes",
-                                               "Commands for managing service nodes, including creating, "
-                                               "deleting ,listing, updating and turn on/off"));
+    auto& serviceNode = root->addCommand(group(
+        "service-node", "Manage service nodes",
+        "Commands for managing service nodes, including creating, deleting ,listing, updating and turn on/off"));
     serviceNode.addCommandsLater([&app](cli::Command& parent) { addServiceNodeCommands(parent, app); });
 
     auto& audit =

@@ -31,8 +31,7 @@ util::Status runUserGroupCreate(App& app, const UserGroupCreateFlags& flags) {
             "\nNote: \n"
             "- Each user can only belong to ONE user group at a time\n"
             "- If a user is already in another group, they will be skipped silently\n"
-            "- Please run 'kovacli user-group list --filter <group-name>' to verify which users were "
-            "actually "
+            "- Please run 'kovacli user-group list --filter <group-name>' to verify which users were actually "
             "added\n"
             "- If users are missing, check if they are already in another group with 'kovacli user list'\n");
     }

@@ -35,10 +35,10 @@ util::Status runUserGroupUpdate(App& app, const UserGroupUpdateFlags& flags) {
 
 std::unique_ptr<cli::Command> newUserGroupUpdateCmd(App& app) {
     auto flags = std::make_shared<UserGroupUpdateFlags>();
-    auto cmd = std::make_unique<cli::Command>("update", "Update a user group",
-                                              "Update user group name, user or access control. ***If you do "
-                                              "NOT specify access control flags, it will be "
-                                              "set to NOT enabled and unlimited");
+    auto cmd = std::make_unique<cli::Command>(
+        "update", "Update a user group",
+        "Update user group name, user or access control. ***If you do NOT specify access control flags, it will be "
+        "set to NOT enabled and unlimited");
     addUserGroupFlags(*cmd, *flags,
                       {.groupNameUsage = "(Required) Origin User group name to be updated",
                        .usersUsage = "Users (comma-separated)",

@@ -232,8 +232,7 @@ TEST_F(AuditLogTest, LocalChecksComeBeforeTheTokenFile) {
          "invalid risk level 'medium'. Must be one of:'high', 'mid', 'low', 'normal'"},
         {{"export-log", "--event-type", "all,login"},
          "",
-         "invalid event type 'login'. Must be one of:'authentication', 'networkManagement', "
-         "'userManagement', "
+         "invalid event type 'login'. Must be one of:'authentication', 'networkManagement', 'userManagement', "
          "'serviceManagement', 'configManagement', 'serviceAccess'"},
         {{"log"}, "", "please login to your admin account first"},
     };

@@ -151,8 +151,7 @@ TEST_F(AuditSinceUntilTest, SinceAloneRunsUntilNow) {
 TEST_F(AuditSinceUntilTest, RefusalsComeBeforeAnyCall) {
     const std::string forms =
         "want a duration such as 2h or 7d, a date (2026-12-01), a local date and time (2026-12-01 08:30), an "
-        "RFC 3339 "
-        "time or a 13-digit millisecond timestamp";
+        "RFC 3339 time or a 13-digit millisecond timestamp";
     const std::string order = "start time must be earlier than end time";
     struct Row {
         std::vector<std::string> args;  // after "audit"

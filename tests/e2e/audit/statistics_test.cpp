@@ -17,10 +17,8 @@ std::string cell(const std::string& text, size_t width) {
 // The event-distribution table's header, and its line of six shares: the
 // line ends in a tab, so its sixth share is padded too.
 const std::string kEventHeader =
-    "AUTHENTICATION  NETWORK MANAGEMENT  USER MANAGEMENT  SERVER MANAGEMENT  CONFIG MANAGEMENT  "
-    "SERVER ACCESS\n"
-    "--------------  ------------------  ---------------  -----------------  -----------------  "
-    "-------------\n";
+    "AUTHENTICATION  NETWORK MANAGEMENT  USER MANAGEMENT  SERVER MANAGEMENT  CONFIG MANAGEMENT  SERVER ACCESS\n"
+    "--------------  ------------------  ---------------  -----------------  -----------------  -------------\n";
 std::string eventShares(const std::vector<std::string>& v) {
     return cell(v[0], 16) + cell(v[1], 20) + cell(v[2], 17) + cell(v[3], 19) + cell(v[4], 19) + v[5] + "  \n";
 }
@@ -71,10 +69,11 @@ TEST_F(AuditStatisticsTest, EveryCommandSendsThePeriodAndWrapsItsFailure) {
              .err = std::string(row.failure) + ": statistics unavailable",
              .calls = {{authCall(row.method,
                                  R"({"type":"selfDefine","range":["1761197787000","1761897787000"]})")}}});
-        runCase({.args = {"audit", row.command, "-t", "lastWeek"},
-                 .err = "invalid time span 'lastWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', "
-                        "'selfDefine'",
-                 .calls = std::vector<Call>{}});
+        runCase(
+            {.args = {"audit", row.command, "-t", "lastWeek"},
+             .err =
+                 "invalid time span 'lastWeek'. Must be one of: 'threeDay', 'oneWeek', 'oneMonth', 'selfDefine'",
+             .calls = std::vector<Call>{}});
     }
 }
 
@@ -266,8 +265,7 @@ TEST_F(AuditStatisticsTest, TopUserChartFitsTheWidth) {
                  {"audit_name":"carol","value":"1"}]})")}},
              .env = {{"COLUMNS", "40"}},
              .out = "\nTop 10 Users by Alerts: \n\n"
-                    "USERNAME  EVENT NUM\n"
-                    "--------  ----------\n"
+                    "USERNAME  EVENT NUM\n--------  ----------\n"
                     "alice     30  " +
                     blocks(26) +
                     "\n"

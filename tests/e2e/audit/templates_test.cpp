@@ -110,25 +110,21 @@ TEST_F(AuditTemplatesTest, CreateFailures) {
         {{"--name", "a"}, {}, "template name must be 2-16 characters, got 1 characters", {}},
         {{"--name", "a b"},
          {},
-         "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are "
-         "allowed",
+         "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are allowed",
          {}},
         {{"--name", "ab", "-s", "1761197787000", "-e", "1761897787000"},
          {},
-         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please "
-         "add: -t selfDefine",
+         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please add: -t selfDefine",
          {}},
         {{"--name", "ab", "--user-type", "RegularUser"},
          {},
-         "invalid user type 'RegularUser'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
-         "'regularUser'",
+         "invalid user type 'RegularUser'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', 'regularUser'",
          {}},
         // Repeated list flags are refused before anything else, event-type first.
         {{"--name", "a", "--user-type", "networkAdmin", "--event-type", "authentication", "--user-type",
           "regularUser", "--event-type", "serviceAccess"},
          {},
-         "parameter --event-type can only be specified once. To specify multiple values, use comma "
-         "separation, e.g., "
+         "parameter --event-type can only be specified once. To specify multiple values, use comma separation, e.g., "
          "--event-type value1,value2,value3",
          {}},
         {{"--name", "ab"},
@@ -241,14 +237,12 @@ TEST_F(AuditTemplatesTest, UpdateFailures) {
          {}},
         {{"--id", "T1", "-s", "1761197787000", "-e", "1761897787000"},
          {},
-         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please "
-         "add: -t selfDefine",
+         "when using --start-time (-s) and --end-time (-e), you must set --timespan to 'selfDefine'. Please add: -t selfDefine",
          {}},
         {{"--id", "T1", "--name", "x"}, {}, "template name must be 2-16 characters, got 1 characters", {}},
         {{"--id", "T1", "--risk-level", "high", "--risk-level", "low"},
          {},
-         "parameter --risk-level can only be specified once. To specify multiple values, use comma "
-         "separation, e.g., "
+         "parameter --risk-level can only be specified once. To specify multiple values, use comma separation, e.g., "
          "--risk-level value1,value2,value3",
          {}},
         {{"--id", "T1", "--name", "taken"},

@@ -58,8 +58,7 @@ TEST_F(AuthBindingTest, BindEmailSendsACodeUnlessOneIsGiven) {
                     "Successfully sent verification code to email: b@example.com\n"
                     "Please check your email for the verification code.\n"
                     "\nPlease enter the verification code from your email: "
-                    "\nBinding email address...\n"
-                    "Successfully bind email b@example.com to user bob\n",
+                    "\nBinding email address...\nSuccessfully bind email b@example.com to user bob\n",
              .calls = {{authCall("AuthSendCodeToEmail", R"({"email":"b@example.com","checkOccupied":true})"),
                         authCall("AuthBindEmail", bind)}}});
     runCase(

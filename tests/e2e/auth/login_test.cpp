@@ -140,8 +140,7 @@ TEST_F(AuthLoginTest, ChoiceLoopTakesTheLeadingNumberOfAValidAnswer) {
                     "Invalid choice. Please enter a number between 1 and 3.\n" + kChoicePrompt +
                     "Invalid choice. Please enter a number between 1 and 3.\n" + kChoicePrompt +
                     "Invalid choice. Please enter a number between 1 and 3.\n" + kChoicePrompt +
-                    "Selected: Email (a@example.com)\n"
-                    "Sending verification code to email: a@example.com\n"
+                    "Selected: Email (a@example.com)\nSending verification code to email: a@example.com\n"
                     "Verification code has been sent to a@example.com\n"
                     "Verification code: 654321\n" +
                     kCodePrompt + "Verification code cannot be empty. Please try again.\n" + kCodePrompt +

@@ -55,17 +55,18 @@ TEST_F(AuthSessionTest, EmailCodeSignIn) {
     const std::string login =
         std::string("{") + kDevice + R"(, "email": "a@example.com", "email_code": "4321"})";
     // Without --code: the code is sent, shown and asked for.
-    runCase({.args = {"auth", "login-email-code", "-e", "a@example.com"},
-             .stdinText = "  4321 \n",
-             .replies = {{"AuthSendCodeToEmail", fake::Reply::ok(R"({"code":"4321"})")},
-                         {"AuthLoginWithEmailCode", fake::Reply::ok(kSignInReply)}},
-             .tokens = std::nullopt,
-             .out = "Sending verification code to email: a@example.com\n"
-                    "Verification code has been sent to a@example.com\n"
-                    "Verification code: 4321\n"
-                    "Enter verification code: Successfully logged in with email: a@example.com\n",
-             .calls = {{bareCall("AuthSendCodeToEmail", R"({"email":"a@example.com"})"),
-                        bareCall("AuthLoginWithEmailCode", login)}}});
+    runCase(
+        {.args = {"auth", "login-email-code", "-e", "a@example.com"},
+         .stdinText = "  4321 \n",
+         .replies = {{"AuthSendCodeToEmail", fake::Reply::ok(R"({"code":"4321"})")},
+                     {"AuthLoginWithEmailCode", fake::Reply::ok(kSignInReply)}},
+         .tokens = std::nullopt,
+         .out =
+             "Sending verification code to email: a@example.com\nVerification code has been sent to a@example.com\n"
+             "Verification code: 4321\n"
+             "Enter verification code: Successfully logged in with email: a@example.com\n",
+         .calls = {{bareCall("AuthSendCodeToEmail", R"({"email":"a@example.com"})"),
+                    bareCall("AuthLoginWithEmailCode", login)}}});
     EXPECT_EQ(tokenFileContent(), kNewTokens);
 
     // With --code: nothing is sent, nothing asked, and the code goes out as typed.
@@ -107,8 +108,7 @@ TEST_F(AuthSessionTest, CodeSignInFailuresKeepTheEarlierSession) {
     const std::vector<std::string> phone = {"auth", "login-phone-code", "--country-code",
                                             "86",   "--phone-number",   "1"};
     const std::string emailSent =
-        "Sending verification code to email: a@example.com\nVerification code has been sent to "
-        "a@example.com\n"
+        "Sending verification code to email: a@example.com\nVerification code has been sent to a@example.com\n"
         "Enter verification code: ";
     const DialogueRow rows[] = {
         {email,
@@ -282,8 +282,7 @@ TEST_F(AuthSessionTest, ModifyPasswordChangesTheSignedInUsersPassword) {
                                                            "new_password":"New#pass1"})")}}});
 
     const std::string policy =
-        "modify password failed: Password must be 8-128 characters and contain at least one letter, one "
-        "number, "
+        "modify password failed: Password must be 8-128 characters and contain at least one letter, one number, "
         "and one special character (!, [, ], @, #, *, &, $, _, ., -)";
     struct Row {
         std::vector<std::pair<std::string, fake::Reply>> replies;

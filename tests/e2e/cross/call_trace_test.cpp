@@ -72,12 +72,11 @@ TEST_F(CallTraceTest, Settings) {
          {.args = {"network", "list"},
           .replies = {{"NetworkList", fake::Reply::ok(R"({"page":1,"page_size":50})")}},
           .env = {{"KOVACLI_DEBUG", "0"}},
-          .out = "\nTotal Networks: 0\n\n"
-                 "ID  NAME  ROUTED NETWORKS  GROUP  SERVICE NODES  ENCRYPTION  OBFUSCATION  DNS SERVERS  "
-                 "DOMAINS\n"
-                 "--  ----  ---------------  -----  -------------  ----------  -----------  -----------  "
-                 "-------\n"
-                 "\nPage 1 of 0 (Page Size: 50)\n"}},
+          .out =
+              "\nTotal Networks: 0\n\n"
+              "ID  NAME  ROUTED NETWORKS  GROUP  SERVICE NODES  ENCRYPTION  OBFUSCATION  DNS SERVERS  DOMAINS\n"
+              "--  ----  ---------------  -----  -------------  ----------  -----------  -----------  -------\n"
+              "\nPage 1 of 0 (Page Size: 50)\n"}},
         {"anything else is refused",
          {.args = {"network", "list"},
           .env = {{"KOVACLI_DEBUG", "yes"}},

@@ -305,11 +305,11 @@ TEST_F(SecretStdinTest, TwoSecretsAreReadInAFixedOrder) {
 TEST_F(SecretStdinTest, ModifyPasswordHelpSaysWhichLineIsWhich) {
     const RunResult r = run({.args = {"auth", "modify-password", "--help"}});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* usage :
-         {"Read the old password from standard input (one line) instead of --old-password\n",
-          "Read the new password from standard input (one line) instead of --new-password; its line follows "
-          "the "
-          "old password's when --old-password-stdin is given too\n"}) {
+    for (
+        const char* usage :
+        {"Read the old password from standard input (one line) instead of --old-password\n",
+         "Read the new password from standard input (one line) instead of --new-password; its line follows the "
+         "old password's when --old-password-stdin is given too\n"}) {
         EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
     }
 }

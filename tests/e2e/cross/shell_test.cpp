@@ -56,10 +56,11 @@ TEST_F(ShellTest, GroupAloneOrWithHelpFlagPrintsGroupHelp) {
         RunResult r = run({.args = args, .tokens = std::nullopt, .managerDown = true});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out.rfind("Commands for managing networks, including creating, deleting, listing and "
-                              "add/remove server\n",
-                              0),
-                  0u);
+        EXPECT_EQ(
+            r.out.rfind(
+                "Commands for managing networks, including creating, deleting, listing and add/remove server\n",
+                0),
+            0u);
         EXPECT_NE(r.out.find("Usage:\n  kovacli network [command]"), std::string::npos) << r.out;
     }
 }

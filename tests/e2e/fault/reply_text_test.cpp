@@ -149,12 +149,13 @@ TEST_F(FaultReplyTextTest, TokensThatMetadataCannotCarry) {
              "\nPlease try again or type 'quit' to cancel\nEnter verification code (or 'quit' to cancel): ",
          .err = "login cancelled by user"});
     // Printable ASCII, spaces included, goes as it is.
-    runCase({.args = {"config"},
-             .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
-             .tokens = R"({"access_token":" a b~ ","refresh_token":"r"})",
-             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID: "
-                    "       \n\n",
-             .calls = {{Call{"ManagerGetConfiguration", "{}", " a b~ "}}}});
+    runCase(
+        {.args = {"config"},
+         .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
+         .tokens = R"({"access_token":" a b~ ","refresh_token":"r"})",
+         .out =
+             "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n",
+         .calls = {{Call{"ManagerGetConfiguration", "{}", " a b~ "}}}});
 }
 
 TEST_F(FaultReplyTextTest, BatchFileStaysValidJson) {

@@ -113,16 +113,16 @@ TEST_F(NetworkTest, CreateNetworkGroupMustExist) {
         {"unknown ID lists the groups",
          {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--network-group-id", "g2"},
           .replies = {{"NetworkGroupList", kGroups}},
-          .err = "network group with ID 'g2' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: "
-                 "lab\n"
-                 "  - ID: G2, Name: office",
+          .err =
+              "network group with ID 'g2' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: lab\n"
+              "  - ID: G2, Name: office",
           .calls = {{lookup}}}},
         {"no groups at all",
          {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--network-group-id", "g1"},
           .replies = {{"NetworkGroupList", fake::Reply::ok()}},
-          .err = "network group with ID 'g1' does not exist\n\nNo network groups available. Create one first "
-                 "using "
-                 "'network-group create'",
+          .err =
+              "network group with ID 'g1' does not exist\n\nNo network groups available. Create one first using "
+              "'network-group create'",
           .calls = {{lookup}}}},
         {"lookup fails",
          {.args = {"network", "create", "-n", "ab", "-s", "10.0.0.0/8", "--network-group-id", "g1"},
@@ -316,14 +316,11 @@ TEST_F(NetworkTest, Delete) {
 // update: the flags that must come together, in the order they are tested.
 TEST_F(NetworkTest, UpdateNeedsAlgorithmAndObfuscationTogether) {
     const std::string mustObfuscation =
-        "--obfuscation must be explicitly specified (true or false). Example: --obfuscation=true or "
-        "--obfuscation=false";
+        "--obfuscation must be explicitly specified (true or false). Example: --obfuscation=true or --obfuscation=false";
     const std::string mustAlgorithm =
-        "when modifying obfuscation, encryption algorithm must also be provided (use --encryption-algo "
-        "<algorithm>)";
+        "when modifying obfuscation, encryption algorithm must also be provided (use --encryption-algo <algorithm>)";
     const std::string mustBoth =
-        "when modifying encryption algorithm, obfuscation parameter must also be provided (use --obfuscation "
-        "to enable "
+        "when modifying encryption algorithm, obfuscation parameter must also be provided (use --obfuscation to enable "
         "or don't specify to disable)";
     const auto refusedUpdate = [](std::vector<std::string> flags, std::string err) {
         std::vector<std::string> args = {"network", "update"};
@@ -462,16 +459,16 @@ TEST_F(NetworkTest, UpdateRulesInOrder) {
         {"group before domains",
          {.args = update({"--network-group-id", "nope", "--domains", "x"}),
           .replies = {{"NetworkGroupList", kGroups}},
-          .err = "network group with ID 'nope' does not exist\n\nAvailable network groups:\n  - ID: g1, "
-                 "Name: lab\n"
-                 "  - ID: G2, Name: office",
+          .err =
+              "network group with ID 'nope' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: lab\n"
+              "  - ID: G2, Name: office",
           .calls = {{lookup}}}},
         {"group IDs are compared with case",
          {.args = update({"--network-group-id", "G1"}),
           .replies = {{"NetworkGroupList",
                        fake::Reply::ok(R"({"network_groups":[{"id":"g1","name":"lab"}]})")}},
-          .err = "network group with ID 'G1' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: "
-                 "lab"}},
+          .err =
+              "network group with ID 'G1' does not exist\n\nAvailable network groups:\n  - ID: g1, Name: lab"}},
         {"domains",
          {.args = update({"--network-group-id", "g1", "--domains", "a.example.com,x..y"}),
           .replies = {{"NetworkGroupList", kGroups}},
@@ -493,28 +490,27 @@ TEST_F(NetworkTest, UpdateFailures) {
 }
 
 TEST_F(NetworkTest, ListPrintsTheTable) {
-    runCase({.args = {"network", "list", "--page", "2", "--page-size", "2", "--filter", "off",
-                      "--network-group", "g1,,g2"},
-             .replies = {{"NetworkList", fake::Reply::ok(R"({"total":4,"page":2,"page_size":2,"networks":[
+    runCase(
+        {.args = {"network", "list", "--page", "2", "--page-size", "2", "--filter", "off", "--network-group",
+                  "g1,,g2"},
+         .replies = {{"NetworkList", fake::Reply::ok(R"({"total":4,"page":2,"page_size":2,"networks":[
                  {"id":"n1","name":"office","routed_networks":["10.0.0.0/8","192.168.0.0/16"],"network_group_id":"g1",
                   "network_group_name":"hq","avail_service_num":1,"total_service_num":2,
                   "encryption_algo":"chacha20-poly1305","name_servers":["1.1.1.1","8.8.8.8"],
                   "domains":["corp.example.com","example.org"],"obfuscation":true},
                  {"id":"n-22","name":"实验室","encryption_algo":"SM4"}]})")}},
-             .out = "\nTotal Networks: 4\n\n"
-                    "ID    NAME    ROUTED NETWORKS            GROUP  SERVICE NODES  ENCRYPTION         "
-                    "OBFUSCATION  DNS SERVERS      DOMAINS\n"
-                    "--    ----    ---------------            -----  -------------  ----------         "
-                    "-----------  -----------      -------\n"
-                    "n1    office  10.0.0.0/8,192.168.0.0/16  hq     1/2            chacha20-poly1305  Yes   "
-                    "       1.1.1.1,8.8.8.8  corp.example.com,example.org\n"
-                    "n-22  实验室" +
-                    std::string(29, ' ') +
-                    "N/A    0/0            SM4                No           N/A              N/A\n"
-                    "\nPage 2 of 2 (Page Size: 2)\n",
-             .calls = {{authCall(
-                 "NetworkList",
-                 R"({"page":2,"page_size":2,"filter_name":"off","network_groups":["g1","g2"]})")}}});
+         .out =
+             "\nTotal Networks: 4\n\n"
+             "ID    NAME    ROUTED NETWORKS            GROUP  SERVICE NODES  ENCRYPTION         OBFUSCATION  DNS SERVERS      DOMAINS\n"
+             "--    ----    ---------------            -----  -------------  ----------         -----------  -----------      -------\n"
+             "n1    office  10.0.0.0/8,192.168.0.0/16  hq     1/2            chacha20-poly1305  Yes          1.1.1.1,8.8.8.8  corp.example.com,example.org\n"
+             "n-22  实验室" +
+             std::string(29, ' ') +
+             "N/A    0/0            SM4                No           N/A              N/A\n"
+             "\nPage 2 of 2 (Page Size: 2)\n",
+         .calls = {
+             {authCall("NetworkList",
+                       R"({"page":2,"page_size":2,"filter_name":"off","network_groups":["g1","g2"]})")}}});
 }
 
 TEST_F(NetworkTest, ListPaging) {

@@ -49,8 +49,7 @@ TEST_F(NetworkGroupTest, Delete) {
 
 TEST_F(NetworkGroupTest, UpdateReplacesTheMembers) {
     const std::string needMembers =
-        "network-id parameter is required. Use -n <ids> to specify network IDs (comma-separated), or use -n "
-        "'' to "
+        "network-id parameter is required. Use -n <ids> to specify network IDs (comma-separated), or use -n '' to "
         "clear all networks from this group";
     runCases({
         {"rename and members",

@@ -14,10 +14,11 @@ TEST_F(InfoTest, Config) {
              .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 1\nDevice Limit Max: 10\n"
                     "Device ID:        dev-9\n\n",
              .calls = {{authCall("ManagerGetConfiguration")}}});
-    runCase({.args = {"config"},
-             .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
-             .out = "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID: "
-                    "       \n\n"});
+    runCase(
+        {.args = {"config"},
+         .replies = {{"ManagerGetConfiguration", fake::Reply::ok()}},
+         .out =
+             "\n=== Manager Configuration ===\n\nDevice Limit Min: 0\nDevice Limit Max: 0\nDevice ID:        \n\n"});
 }
 
 TEST_F(InfoTest, ManagerVersionPrintsOnlyTheSectionsItHas) {

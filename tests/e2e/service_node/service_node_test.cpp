@@ -28,8 +28,7 @@ const std::vector<ByIdCommand> kByIdCommands = {
     {"clear-error", "ServiceNodeClearErrors", "Service node error cleared successfully\n",
      "failed to clear service node Error"},
     {"version", "ServiceNodeGetVersionInfo",
-     "\n=== Service Node Version Information ===\n\nNeed Update:     false\nCurrent Version: \nLatest "
-     "Version:  \n\n",
+     "\n=== Service Node Version Information ===\n\nNeed Update:     false\nCurrent Version: \nLatest Version:  \n\n",
      "failed to get service node version"},
 };
 
@@ -186,8 +185,7 @@ TEST_F(ServiceNodeTest, InfoPrintsTheSectionsPresent) {
         "Version Update:  true\nTurn:            true\n\n";
     const std::string configSection =
         "=== Configuration ===\n\n"
-        "Service Name:    edge\nService Address: 10.0.0.2\nPort Range:      2100 - 2200\nPort Auto Change: "
-        "true\n"
+        "Service Name:    edge\nService Address: 10.0.0.2\nPort Range:      2100 - 2200\nPort Auto Change: true\n"
         "Joined Networks: [n1 n2]\nRouted Networks: []\nMode:            tun\nEncrypt:         SM4\n\n";
     const std::string node =
         R"("id":"sn1","status":"online","sys_warning":true,"version_update":true,"turn":true)";
@@ -204,11 +202,11 @@ TEST_F(ServiceNodeTest, InfoPrintsTheSectionsPresent) {
     };
     runCases({
         {"both sections: the configured address is the IP",
-         info("{" + node + "," + config + "," + system + "}",
-              head + configSection +
-                  "=== System Status ===\n\nHostname:        gw-1\nIP:              10.0.0.2\nCPU Cores:     "
-                  "  8\n"
-                  "Total Memory:    1.50 GB\nTotal Disk:      100.00 TB\n\n")},
+         info(
+             "{" + node + "," + config + "," + system + "}",
+             head + configSection +
+                 "=== System Status ===\n\nHostname:        gw-1\nIP:              10.0.0.2\nCPU Cores:       8\n"
+                 "Total Memory:    1.50 GB\nTotal Disk:      100.00 TB\n\n")},
         {"system status alone: the reported IP",
          info("{" + node + "," + system + "}",
               head + "=== System Status ===\n\nHostname:        gw-1\nIP:              192.168.9.9\n"

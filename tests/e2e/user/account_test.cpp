@@ -81,8 +81,8 @@ TEST_F(UserAccountTest, AdminInfo) {
         {.args = {"user", "admin-info"},
          .replies = {{"AdminUserInfo", fake::Reply::ok(R"({"username":"root","account_type":"networkAdmin",
                                                               "email":"root@example.com","need_mfa":true})")}},
-         .out = "Current admin username: root, Email: root@example.com, User type: networkAdmin, Enabled "
-                "MFA: true\n",
+         .out =
+             "Current admin username: root, Email: root@example.com, User type: networkAdmin, Enabled MFA: true\n",
          .calls = {{authCall("AdminUserInfo")}}});
     runCase({.args = {"user", "admin-info"},
              .replies = {{"AdminUserInfo", refusal("token expired")}},
@@ -101,17 +101,17 @@ TEST_F(UserAccountTest, ResetPassword) {
     runCase({.args = {"user", "reset-pwd", "-n", "N3w-pass"},
              .err = "required flag(s) \"username\" not set",
              .calls = std::vector<Call>{}});
-    runCase({.args = {"user", "reset-pwd", "-u", "bob", "-n", "newpass1"},
-             .err = "password must contain at least one letter, one number, and one special character (!, [, "
-                    "], @, #, "
-                    "*, &, $, _, ., -)",
-             .calls = std::vector<Call>{}});
+    runCase(
+        {.args = {"user", "reset-pwd", "-u", "bob", "-n", "newpass1"},
+         .err =
+             "password must contain at least one letter, one number, and one special character (!, [, ], @, #, "
+             "*, &, $, _, ., -)",
+         .calls = std::vector<Call>{}});
 }
 
 TEST_F(UserAccountTest, ResetPasswordRefusals) {
     const std::string policy =
-        "reset password failed: Password must be 8-128 characters and contain at least one letter, one "
-        "number, and "
+        "reset password failed: Password must be 8-128 characters and contain at least one letter, one number, and "
         "one special character (!, [, ], @, #, *, &, $, _, ., -)";
     struct Row {
         std::string status;

@@ -96,8 +96,7 @@ TEST_F(UserCreateBatchTest, RefusesBadFlagsBeforeAnyCall) {
         {{"-c", "5"}, "username prefix cannot be empty"},
         {{"-u", "s", "-c", "5"}, "username prefix must be 2-16 characters, got 1 characters"},
         {{"-u", "st u", "-c", "5"},
-         "username prefix contains invalid characters. Only letters, numbers, and special characters (!, @, "
-         "$, _, ., "
+         "username prefix contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., "
          "-) are allowed"},
         {{"-u", "stu", "-c", "5", "-t", "admin"},
          "invalid account type 'admin'. Must be one of: 'regularUser', 'shortTermUser'"},
@@ -106,8 +105,7 @@ TEST_F(UserCreateBatchTest, RefusesBadFlagsBeforeAnyCall) {
         {{"-u", "stu", "-c", "-2"}, "count must be greater than 0"},
         // The first failing check decides.
         {{"-u", "stu", "-t", "admin", "--expire", past},
-         "invalid account type 'admin'. Must be one of: 'regularUser', "
-         "'shortTermUser'"},
+         "invalid account type 'admin'. Must be one of: 'regularUser', 'shortTermUser'"},
         {{"-u", "stu", "--expire", past}, "invalid expire time format. Please use UNIX second"},
     };
     for (const Row& row : rows) {

@@ -17,16 +17,13 @@ std::string secondsFromNow(long long offset) { return std::to_string(std::time(n
 
 TEST_F(UserCreateTest, RefusesBadFlagsBeforeAnyCall) {
     const std::string invalidName =
-        "username contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., "
-        "-) are "
+        "username contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are "
         "allowed";
     const std::string invalidPassword =
-        "password contains invalid characters. Only letters, numbers, and special characters (!, [, ], @, #, "
-        "*, &, $, "
+        "password contains invalid characters. Only letters, numbers, and special characters (!, [, ], @, #, *, &, $, "
         "_, ., -) are allowed";
     const std::string classes =
-        "password must contain at least one letter, one number, and one special character (!, [, ], @, #, *, "
-        "&, $, _, "
+        "password must contain at least one letter, one number, and one special character (!, [, ], @, #, *, &, $, _, "
         "., -)";
     struct Row {
         std::vector<std::string> flags;  // after "user create"
@@ -167,8 +164,7 @@ TEST_F(UserCreateTest, ExpireAtSendsUnixSeconds) {
 TEST_F(UserCreateTest, ExpireAtRefusals) {
     const std::string forms =
         "want a duration such as 90d, a date (2026-12-01), a local date and time (2026-12-01 08:30) or an "
-        "RFC 3339 "
-        "time";
+        "RFC 3339 time";
     const std::string past = "invalid expire time format. Please use UNIX second";
     struct Row {
         std::vector<std::string> flags;  // after "user create"

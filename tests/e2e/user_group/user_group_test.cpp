@@ -157,8 +157,7 @@ TEST_F(UserGroupTest, ListShowsNamesOrNA) {
                   "access_control":[{"name":"hidden"}]},
                  {"group_name":"empty"}]})")}},
          .out = "\nTotal User Groups: 2\n\n"
-                "GROUP NAME  NETWORK GROUP  USERS\n"
-                "----------  -------------  -----\n"
+                "GROUP NAME  NETWORK GROUP  USERS\n----------  -------------  -----\n"
                 "staff       [A B]          [alice bob]  \n"
                 "empty       N/A            N/A          \n"
                 "\nPage 1 of 1 (Page Size: 10)\n",

@@ -194,8 +194,7 @@ TEST(AuditFiltersTest, TimeRangeCarriesBothTimesOrNone) {
 
 TEST(AuditTemplateFlagsTest, NameRule) {
     const std::string invalid =
-        "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are "
-        "allowed";
+        "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are allowed";
     std::string han16, han17;
     for (int i = 0; i < 16; ++i) han16 += "模";
     han17 = han16 + "板";

@@ -26,8 +26,7 @@ std::string repeat(std::string_view piece, int times) {
 
 TEST(UsernameRuleTest, CountsCodePointsAndAllowsOnlyTheListedSigns) {
     const std::string invalid =
-        "contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are "
-        "allowed";
+        "contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are allowed";
     struct Case {
         std::string name;
         std::string want;  // after the subject; "" passes
@@ -143,8 +142,7 @@ TEST(UserGroupFlagsTest, ChecksEachRuleFlagInOrder) {
         "invalid start/end time format. Start time cannot be later than end time";
     auto weekday = [](const std::string& day) {
         return "invalid weekday '" + day +
-               "'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', 'friday', 'saturday', "
-               "'sunday'";
+               "'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', 'friday', 'saturday', 'sunday'";
     };
     struct Case {
         std::string name;

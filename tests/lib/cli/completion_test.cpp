@@ -31,10 +31,8 @@ TEST(CompletionTest, Subcommands) {
          "completion\tGenerate the autocompletion script for the specified shell\n"
          "help\tHelp about any command\n"
          "network\tManage networks\n"
-         "user\tManage users\n"
-         "user-group\tManage user groups\n"
-         "version\tGet version\n"
-         ":4\n"},
+         "user\tManage users\nuser-group\tManage user groups\n"
+         "version\tGet version\n:4\n"},
         {{"us"}, "user\tManage users\nuser-group\tManage user groups\n:4\n"},
         {{"user", ""}, "create\tCreate a user\nlist\tList users\n:4\n"},
         {{"user", "l"}, "list\tList users\n:4\n"},

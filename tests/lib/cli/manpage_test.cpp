@@ -135,8 +135,7 @@ TEST_F(ManPageTest, TextPrintsAsWritten) {
         "\n"
         "  kovacli user create -u bob   \n"
         "   \n"
-        "\n"
-        "Last paragraph.\n";
+        "\nLast paragraph.\n";
     cmd.shortText = "Create a \"user\"";
     write(*tree.root);
     const std::string text = page("kovacli-user-create.1");

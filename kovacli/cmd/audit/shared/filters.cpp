@@ -246,14 +246,12 @@ util::Status checkTimeSpanWithNotice(std::ostream& out, const TimeSpanFlags& fla
 util::Status checkFilterWords(const FilterListFlags& flags) {
     if (auto word = firstUnknownWord(flags.userTypes, kUserTypes)) {
         return util::errorf(
-            "invalid user type '{}'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', "
-            "'regularUser'",
+            "invalid user type '{}'. Must be one of: 'networkAdmin', 'serviceAdmin', 'shortTermUser', 'regularUser'",
             *word);
     }
     if (auto word = firstUnknownWord(flags.eventTypes, kEventTypes)) {
         return util::errorf(
-            "invalid event type '{}'. Must be one of:'authentication', 'networkManagement', "
-            "'userManagement', "
+            "invalid event type '{}'. Must be one of:'authentication', 'networkManagement', 'userManagement', "
             "'serviceManagement', 'configManagement', 'serviceAccess'",
             *word);
     }
@@ -272,8 +270,7 @@ util::Status checkRepeatedListFlags(const cli::FlagSet& given) {
     for (const char* name : {"event-type", "user-type", "risk-level"}) {
         if (given.wordCount(name) > 1) {
             return util::errorf(
-                "parameter --{0} can only be specified once. To specify multiple values, use comma "
-                "separation, "
+                "parameter --{0} can only be specified once. To specify multiple values, use comma separation, "
                 "e.g., --{0} value1,value2,value3",
                 name);
         }

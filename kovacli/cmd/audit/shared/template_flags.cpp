@@ -22,8 +22,7 @@ util::Status checkTemplateName(std::string_view name) {
     }
     if (!RE2::FullMatch(name, kNamePattern)) {
         return util::Error(
-            "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are "
-            "allowed");
+            "template name contains invalid characters. Only Chinese, letters, numbers, !, @, $, _, -, . are allowed");
     }
     return {};
 }

@@ -21,8 +21,7 @@ util::Status validateUsername(std::string_view username, std::string_view subjec
         return util::errorf("{} must be 2-16 characters, got {} characters", subject, chars);
     if (!RE2::FullMatch(re2::StringPiece(username.data(), username.size()), allowed)) {
         return util::errorf(
-            "{} contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., "
-            "-) are "
+            "{} contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are "
             "allowed",
             subject);
     }

@@ -64,8 +64,7 @@ util::Status checkWeekdays(std::string_view weekdays) {
     for (std::string_view day : splitKeepEmpty(weekdays)) {
         if (!weekdayMap.contains(day)) {
             return util::errorf(
-                "invalid weekday '{}'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', "
-                "'friday', "
+                "invalid weekday '{}'. Must be one of: 'monday', 'tuesday', 'wednesday', 'thurday', 'friday', "
                 "'saturday', 'sunday'",
                 day);
         }
@@ -142,8 +141,7 @@ util::Status checkUserGroupName(std::string_view name) {
     const size_t chars = text::runeCount(name);
     if (chars < 2 || chars > 16) {
         return util::Error(
-            "invalid user group name. Please check again and group name should be between 2 and 16 "
-            "characters");
+            "invalid user group name. Please check again and group name should be between 2 and 16 characters");
     }
     return {};
 }
