@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test kovacli.
+# Installs the Debian packages kovacli needs, without recommends:
+#   --build  what building and running kovacli and the development Manager
+#            needs (the demo);
+#   --test   that, and what the test suite, the fuzzers and the benchmarks
+#            need (the default).
 # Idempotent: packages already present are left alone.
 set -euo pipefail
 
-packages=(
+build_packages=(
   build-essential cmake pkg-config
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
-  libre2-dev nlohmann-json3-dev libfmt-dev libqrencode-dev libssl-dev zlib1g-dev
+  libre2-dev nlohmann-json3-dev libfmt-dev libqrencode-dev libssl-dev zlib1g-dev libjq-dev
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   zbar-tools bash-completion zsh fish
   man-db groff-base
   lintian file
 )
+
+case "${*:---test}" in
+  --build) packages=("${build_packages[@]}") ;;
+  --test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [--build | --test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

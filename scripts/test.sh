@@ -5,7 +5,7 @@
 # then a short bounded run of every fuzzer. Stops at the first failing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 
 # Every case has its own Manager on a port of its own, and most of a case's
 # time is spent waiting for the programs it starts: twice as many cases as
