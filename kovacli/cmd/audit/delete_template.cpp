@@ -3,11 +3,12 @@
 #include "cmd/audit/audit.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
+#include "cmdutil/value_lookup.h"
 
 namespace kova {
 
 std::unique_ptr<cli::Command> newAuditDeleteTemplateCmd(App& app) {
-    return newOneValueCmd(
+    return newDeleteCmd(
         app,
         {.use = "delete-template",
          .shortText = "Delete template",
@@ -15,10 +16,12 @@ std::unique_ptr<cli::Command> newAuditDeleteTemplateCmd(App& app) {
                      "be deleted.",
          .flag = {"id", "i", "template ID to delete"},
          .failure = "failed to delete template",
-         .success = "Successfully deleted template id {}\n"},
+         .thing = "template id {}",
+         .one = "template",
+         .many = "templates"},
         &ManagerClient::AuditDeleteTemplate,
         [](pb::Audit::Template::Base& request, const std::string& value) { request.set_id(value); },
-        completeAuditTemplateIds(app));
+        completeAuditTemplateIds(app), lookUpAuditTemplateIds);
 }
 
 }  // namespace kova

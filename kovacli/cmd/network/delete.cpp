@@ -2,21 +2,24 @@
 #include "cmd/network/network.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
+#include "cmdutil/value_lookup.h"
 
 namespace kova {
 
 std::unique_ptr<cli::Command> newNetworkDeleteCmd(App& app) {
-    return newOneValueCmd(
+    return newDeleteCmd(
         app,
         {.use = "delete",
          .shortText = "delete network",
          .longText = "delete existing network based on its ID",
          .flag = {"id", "", "network ID to be deleted"},
          .failure = "network delete failed",
-         .success = "Successfully deleted network '{}'\n"},
+         .thing = "network '{}'",
+         .one = "network",
+         .many = "networks"},
         &ManagerClient::NetworkDelete,
         [](pb::Network::Id& request, const std::string& value) { request.set_id(value); },
-        completeNetworkIds(app));
+        completeNetworkIds(app), lookUpNetworkIds);
 }
 
 }  // namespace kova

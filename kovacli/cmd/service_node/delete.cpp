@@ -2,21 +2,24 @@
 #include "cmd/service_node/service_node.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
+#include "cmdutil/value_lookup.h"
 
 namespace kova {
 
 std::unique_ptr<cli::Command> newServiceNodeDeleteCmd(App& app) {
-    return newOneValueCmd(
+    return newDeleteCmd(
         app,
         {.use = "delete",
          .shortText = "Delete service node",
          .longText = "Delete a service node by specifying its ID",
          .flag = {"id", "", "(Required) Service node ID to be deleted"},
          .failure = "service node deletion failed",
-         .success = "Successfully deleted service node '{}'\n"},
+         .thing = "service node '{}'",
+         .one = "service node",
+         .many = "service nodes"},
         &ManagerClient::ServiceNodeDelete,
         [](pb::ServiceNode::Id& request, const std::string& value) { request.set_id(value); },
-        completeServiceNodeIds(app));
+        completeServiceNodeIds(app), lookUpServiceNodeIds);
 }
 
 }  // namespace kova

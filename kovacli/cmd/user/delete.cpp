@@ -2,21 +2,24 @@
 #include "cmd/user/user.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
+#include "cmdutil/value_lookup.h"
 
 namespace kova {
 
 std::unique_ptr<cli::Command> newUserDeleteCmd(App& app) {
-    return newOneValueCmd(
+    return newDeleteCmd(
         app,
         {.use = "delete",
          .shortText = "Delete user",
          .longText = "Delete user based on username. ",
          .flag = {"username", "u", "Username to delete"},
          .failure = "failed to delete user",
-         .success = "Successfully deleted user named {}\n"},
+         .thing = "user named {}",
+         .one = "user",
+         .many = "users"},
         &ManagerClient::UserDelete,
         [](pb::User::Username& request, const std::string& value) { request.set_username(value); },
-        completeUsernames(app));
+        completeUsernames(app), lookUpUsernames);
 }
 
 }  // namespace kova

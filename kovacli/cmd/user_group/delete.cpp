@@ -2,21 +2,24 @@
 #include "cmd/user_group/user_group.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
+#include "cmdutil/value_lookup.h"
 
 namespace kova {
 
 std::unique_ptr<cli::Command> newUserGroupDeleteCmd(App& app) {
-    return newOneValueCmd(
+    return newDeleteCmd(
         app,
         {.use = "delete",
          .shortText = "delete user group",
          .longText = "delete existing user group based on user group name",
          .flag = {"name", "n", "User group name to be deleted"},
          .failure = "user group delete failed",
-         .success = "Successfully deleted user group '{}'\n"},
+         .thing = "user group '{}'",
+         .one = "user group",
+         .many = "user groups"},
         &ManagerClient::UserGroupDelete,
         [](pb::UserGroup::Name& request, const std::string& value) { request.set_group_name(value); },
-        completeUserGroupNames(app));
+        completeUserGroupNames(app), lookUpUserGroupNames);
 }
 
 }  // namespace kova

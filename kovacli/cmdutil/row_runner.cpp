@@ -1,0 +1,297 @@
+#include "cmdutil/row_runner.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <unordered_set>
+#include <utility>
+
+#include "cmdutil/escaped_print.h"
+#include "cmdutil/json_output.h"
+#include "cmdutil/paging.h"
+#include "cmdutil/stderr_line.h"
+#include "cmdutil/when_flag.h"
+#include "util/fd_ostream.h"
+#include "util/file.h"
+#include "util/json_string.h"
+#include "util/stop_signals.h"
+#include "util/terminal.h"
+
+namespace kova {
+namespace {
+
+constexpr std::string_view kStdinName = "standard input";
+
+// The input as the readers take it. A file is read on to its end whatever
+// happens, so the rows left can be counted; standard input at a terminal
+// would wait for typing, so it ends at a stop signal.
+util::Result<rows::ReadFn> openInput(App& app, const std::string& path, const util::StopSignals& stop) {
+    if (path != "-") {
+        util::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.isOpen()) return util::osError("open", path, errno);
+        auto owned = std::make_shared<util::Fd>(std::move(fd));
+        return rows::ReadFn([owned, read = rows::readFd(owned->get(), path)](char* buffer, std::size_t size) {
+            return read(buffer, size);
+        });
+    }
+    // A test's App reads a stream of its own.
+    if (&app.in != &std::cin) return rows::readStream(app.in, std::string(kStdinName));
+    if (!util::isTerminal(STDIN_FILENO)) return rows::readFd(STDIN_FILENO, std::string(kStdinName));
+    return rows::ReadFn([&stop](char* buffer, std::size_t size) -> util::Result<std::size_t> {
+        while (!stop.stopped()) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) return util::osError("read", std::string(kStdinName), errno);
+        }
+        return std::size_t{0};
+    });
+}
+
+// What a run came to so far, and its summary.
+class Tally {
+public:
+    void add(RowOutcome::Kind kind, std::size_t row) {
+        switch (kind) {
+            case RowOutcome::Kind::done:
+                ++done_;
+                break;
+            case RowOutcome::Kind::unchanged:
+                ++unchanged_;
+                break;
+            case RowOutcome::Kind::failed:
+            case RowOutcome::Kind::stopRun:
+                failed_.add(row);
+                break;
+        }
+    }
+    void addNotTried(std::size_t row) { notTried_.add(row); }
+
+    std::size_t total() const { return done_ + unchanged_ + failed_.count() + notTried_.count(); }
+    bool allWent() const { return failed_.count() == 0 && notTried_.count() == 0; }
+
+    // "3 of 5 users deleted, 1 unchanged; 1 failed (row 4), 1 not tried (row 5)".
+    std::string summary(const RowRun& run) const {
+        const std::size_t total = this->total();
+        std::string text =
+            fmt::format("{} of {} {} {}{}", done_, total, total == 1 ? run.words.one : run.words.many,
+                        run.dryRun ? "would be " : "", run.words.done);
+        if (unchanged_ > 0) text += fmt::format(", {} unchanged", unchanged_);
+        std::string_view separator = "; ";
+        for (const auto& [numbers, what] :
+             {std::pair{&failed_, "failed"}, std::pair{&notTried_, "not tried"}}) {
+            if (numbers->count() == 0) continue;
+            text += fmt::format("{}{} {} ({})", separator, numbers->count(), what, numbers->text());
+            separator = ", ";
+        }
+        return text;
+    }
+
+    // "12 of 14 users deleted", for the progress line.
+    std::string progress(const RowRun& run) const {
+        return fmt::format("{} of {} {} {}{}", done_, total(), run.words.many, run.dryRun ? "would be " : "",
+                           run.words.done);
+    }
+
+private:
+    std::size_t done_ = 0;
+    std::size_t unchanged_ = 0;
+    RowNumbers failed_;
+    RowNumbers notTried_;
+};
+
+// One row's report: its line on standard output or its JSON line, its
+// failure line on standard error.
+class RowReport {
+public:
+    RowReport(App& app, const RowRun& run)
+        : app_(app), run_(run), progress_(std::cerr, showWalkProgress(true)) {}
+
+    void row(std::size_t row, const std::string* key, const RowOutcome& outcome) {
+        switch (outcome.kind) {
+            case RowOutcome::Kind::done:
+            case RowOutcome::Kind::unchanged:
+                if (run_.json) {
+                    jsonLine(row, key, statusOf(outcome.kind), nullptr);
+                } else {
+                    app_.out << outcome.text;
+                }
+                break;
+            case RowOutcome::Kind::failed:
+            case RowOutcome::Kind::stopRun:
+                if (run_.json) jsonLine(row, key, "failed", &outcome.text);
+                progress_.clear();
+                printStderrLine(key ? formatEscaped("row {} ({}): {}", row, *key, outcome.text)
+                                    : formatEscaped("row {}: {}", row, outcome.text));
+                break;
+        }
+    }
+
+    void notTried(std::size_t row, const std::string* key) {
+        if (run_.json) jsonLine(row, key, "not-tried", nullptr);
+    }
+
+    void progress(const Tally& tally) { progress_.show(tally.progress(run_)); }
+
+private:
+    std::string_view statusOf(RowOutcome::Kind kind) const {
+        if (kind == RowOutcome::Kind::unchanged) return "unchanged";
+        return run_.dryRun ? run_.words.wouldDo : run_.words.done;
+    }
+
+    // {"row":4,"value":"bob","status":"failed","error":"..."}; a row without
+    // its key (one that could not be read) has a null value.
+    void jsonLine(std::size_t row, const std::string* key, std::string_view status,
+                  const std::string* error) {
+        std::string line = fmt::format(R"({{"row":{},"value":)", row);
+        if (key) {
+            util::appendJsonString(line, *key);
+        } else {
+            line += "null";
+        }
+        line += R"(,"status":)";
+        util::appendJsonString(line, status);
+        if (error) {
+            line += R"(,"error":)";
+            util::appendJsonString(line, *error);
+        }
+        line += "}\n";
+        emitJson(line);
+    }
+
+    // Every JSON line of a run goes out here.
+    void emitJson(std::string_view line) { app_.out << line; }
+
+    App& app_;
+    const RowRun& run_;
+    util::ProgressLine progress_;
+};
+
+// Why a run ends before its rows do.
+enum class Stop { none, byRow, bySignal };
+
+// The error of a run that did not all go: the summary, after what ended it.
+util::Status runError(const Tally& tally, const RowRun& run, Stop stop, std::string_view cause) {
+    std::string text = tally.summary(run);
+    if (stop == Stop::bySignal) text = "stopped by a signal: " + text;
+    if (!cause.empty()) text = tally.total() > 0 ? fmt::format("{}; {}", cause, text) : std::string(cause);
+    return util::Error(text);
+}
+
+}  // namespace
+
+OpenRows valueListRows(std::string column) {
+    return [column = std::move(column)](rows::ReadFn input) -> util::Result<std::unique_ptr<rows::Reader>> {
+        return rows::openValueList(std::move(input), column);
+    };
+}
+
+util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const RowFunc& doRow) {
+    util::StopSignals signals;
+    auto input = openInput(app, run.file, signals);
+    if (!input.ok()) return input.error();
+    auto reader = open(std::move(*input));
+    if (!reader.ok()) return reader.error();
+
+    Tally tally;
+    RowReport report(app, run);
+    std::unordered_set<std::string> seen;
+    Stop stop = Stop::none;
+    while (true) {
+        auto next = (*reader)->next();
+        if (!next.ok()) return runError(tally, run, stop, next.error().message());
+        if (!*next) break;
+        const rows::Row& row = **next;
+        const std::string* key = row.find(run.key);
+        if (key && run.skipRepeats && !seen.insert(*key).second) continue;
+
+        if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
+        if (stop != Stop::none) {
+            tally.addNotTried(row.line);
+            report.notTried(row.line, key);
+        } else {
+            const RowOutcome outcome = row.ok() ? doRow(row) : RowOutcome::failed(util::Error(row.error));
+            tally.add(outcome.kind, row.line);
+            report.row(row.line, key, outcome);
+            if (outcome.kind == RowOutcome::Kind::stopRun) stop = Stop::byRow;
+            report.progress(tally);
+        }
+        if (const int written = util::flushError(app.out); written != 0) {
+            return runError(tally, run, stop, util::outputError(written).message());
+        }
+    }
+    if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
+    if (tally.allWent() && stop != Stop::bySignal) return {};
+    return runError(tally, run, stop, "");
+}
+
+void addRowRunFlags(cli::Command& cmd, RowRunFlags& flags, const RowRunUsage& usage,
+                    std::string_view single) {
+    const std::string fileFlag(usage.file);
+    cmd.flags().stringVar(&flags.file, fileFlag, "", "", std::string(usage.fileUsage));
+    cmd.flags().boolVar(
+        &flags.dryRun, "dry-run", "", false,
+        fmt::format("With --{}: change nothing; check each row with the Manager and print what would be done",
+                    fileFlag));
+    addJsonFlag(cmd, flags.json,
+                fmt::format("With --{}: print one JSON object per row, a line each", fileFlag));
+    cmd.addPreRun([&flags, fileFlag, single = std::string(single)](cli::Command& self,
+                                                                   const cli::Args&) -> util::Status {
+        cli::FlagSet& given = self.flags();
+        if (!given.changed(fileFlag)) {
+            for (const char* onlyWithFile : {"dry-run", "json"}) {
+                if (given.changed(onlyWithFile)) {
+                    return util::errorf("--{} only applies with --{}", onlyWithFile, fileFlag);
+                }
+            }
+            return {};
+        }
+        if (given.changed(single)) return combinedFlagsError(fileFlag, single);
+        if (flags.file.empty())
+            return util::errorf("--{} needs a file name (\"-\": standard input)", fileFlag);
+        // The file takes the place of the single value.
+        given.find(single)->required = false;
+        return {};
+    });
+}
+
+RowOutcome failedCall(const grpc::Status& status, std::string_view failure) {
+    const util::Error error = util::errorf("{}: {}", failure, grpcErrorDesc(status));
+    switch (status.error_code()) {
+        case grpc::StatusCode::UNAUTHENTICATED:
+        case grpc::StatusCode::UNAVAILABLE:
+        case grpc::StatusCode::DEADLINE_EXCEEDED:
+            return RowOutcome::stopRun(error);
+        default:
+            return RowOutcome::failed(error);
+    }
+}
+
+void RowNumbers::add(std::size_t row) {
+    ++count_;
+    if (more_ == 0 && !runs_.empty() && runs_.back().last + 1 == row) {
+        runs_.back().last = row;
+    } else if (runs_.size() < kMaxRuns && more_ == 0) {
+        runs_.push_back({row, row});
+    } else {
+        ++more_;
+    }
+}
+
+std::string RowNumbers::text() const {
+    std::string text = count_ == 1 ? "row " : "rows ";
+    std::string_view separator;
+    for (const Run& run : runs_) {
+        text += separator;
+        text +=
+            run.first == run.last ? fmt::format("{}", run.first) : fmt::format("{}-{}", run.first, run.last);
+        separator = ", ";
+    }
+    if (more_ > 0) text += fmt::format(" and {} more", more_);
+    return text;
+}
+
+}  // namespace kova

@@ -1,0 +1,170 @@
+// Bulk work: one run over the rows of a file (or standard input), each row
+// the work of one single command. The runner owns what every bulk command
+// shares: reading the rows, the line of each row, --json lines, the summary
+// and exit status, the early stop, --dry-run, stop signals and progress. A
+// command plugs in the work of one row, as the list commands plug into the
+// one page walk:
+//
+//   addRowRunFlags(*cmd, flags->rows, {.file = "from-file", .fileUsage = "..."}, "username");
+//   ...
+//   return runRows(app,
+//                  {.file = flags.rows.file, .words = {"user", "users", "deleted", "would-delete"},
+//                   .key = "username", .skipRepeats = true, .dryRun = flags.rows.dryRun,
+//                   .json = flags.rows.json},
+//                  valueListRows("username"),
+//                  [&](const rows::Row& row) { return deleteOne(app, *row.find("username")); });
+//
+// Each row gets its line on standard output (the single command's success
+// line), or with --json one JSON object a line; a failed row gets one line
+// on standard error, "row 4 (bob): failed to delete user: <reason>", and the
+// run goes on. Rows are numbered by the input line they start on. A refused
+// session or an unreachable Manager stops the run: every further row would
+// fail alike, so the rows left are read (to count and number them) but not
+// tried; a stop signal (Ctrl-C, SIGTERM, SIGHUP) lets the row in flight
+// finish and stops the run the same way. When any row failed or was not
+// tried, the summary is the command's error ("3 of 5 users deleted; 1 failed
+// (row 4), 1 not tried (row 5)"), so the command exits 1.
+#pragma once
+
+#include <grpcpp/support/status.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.h"
+#include "client/call.h"
+#include "rows/reader.h"
+#include "util/error.h"
+
+namespace kova {
+
+// What one row came to.
+struct RowOutcome {
+    enum class Kind {
+        done,       // the work is done (in a dry run: it would be)
+        unchanged,  // nothing was left to do
+        failed,     // the row failed; the run goes on
+        stopRun,    // the row failed, and so would every further row: the run stops
+    };
+    Kind kind;
+    // done and unchanged: the line for standard output, its line feed
+    // included, with untrusted text already escaped; failed and stopRun: the
+    // message (escaped when printed).
+    std::string text;
+
+    static RowOutcome done(std::string line) { return {Kind::done, std::move(line)}; }
+    static RowOutcome unchanged(std::string line) { return {Kind::unchanged, std::move(line)}; }
+    static RowOutcome failed(const util::Error& error) { return {Kind::failed, error.message()}; }
+    static RowOutcome stopRun(const util::Error& error) { return {Kind::stopRun, error.message()}; }
+};
+
+// The work of one row, or in a dry run the check of what it would do.
+using RowFunc = std::function<RowOutcome(const rows::Row& row)>;
+
+// The words of a run, as data: the summary's "3 of 5 users deleted" and the
+// statuses of the JSON lines ("deleted", "would-delete", "unchanged",
+// "failed", "not-tried").
+struct RowWords {
+    std::string_view one;      // "user"
+    std::string_view many;     // "users"
+    std::string_view done;     // "deleted": the summary's verb and a done row's status
+    std::string_view wouldDo;  // "would-delete": a done row's status in a dry run
+};
+
+struct RowRun {
+    std::string file;  // the rows' file; "-": standard input
+    RowWords words;
+    // The column that names each row in its lines and its JSON "value".
+    std::string_view key;
+    // A row whose key came before is skipped: neither done again nor counted.
+    bool skipRepeats = false;
+    bool dryRun = false;
+    bool json = false;  // one JSON line per row instead of the row's line
+};
+
+// How the rows are read from the input: a value list, CSV, JSON Lines.
+using OpenRows = std::function<util::Result<std::unique_ptr<rows::Reader>>(rows::ReadFn input)>;
+
+// A value list (rows::openValueList) whose values are the column's.
+OpenRows valueListRows(std::string column);
+
+// Runs doRow on each row of run.file in turn (see the top of this file);
+// the summary as the error when a row failed or was not tried. A file that
+// cannot be opened or read, or output that cannot be written, is the error
+// too (with the summary after it once rows were run). Standard input at a
+// terminal is read no further once a stop signal came, as it would wait for
+// typing.
+util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const RowFunc& doRow);
+
+// The flags of a command whose rows come from a file named by a flag.
+struct RowRunFlags {
+    std::string file;  // empty: no bulk run
+    bool dryRun = false;
+    bool json = false;
+};
+
+struct RowRunUsage {
+    std::string_view file;       // the flag's name: "from-file"
+    std::string_view fileUsage;  // its help text
+};
+
+// Declares --<usage.file> FILE, --dry-run and --json on a command that also
+// takes a single value through single (a flag marked required): with the
+// file, single is refused beside it and no longer required; without it,
+// --dry-run and --json are refused, and single stays required as before.
+void addRowRunFlags(cli::Command& cmd, RowRunFlags& flags, const RowRunUsage& usage, std::string_view single);
+
+// A failed call as a row's outcome, "<failure>: <reason>": a refused session
+// (UNAUTHENTICATED) or an unreachable Manager (UNAVAILABLE,
+// DEADLINE_EXCEEDED) stops the run, anything else fails the row.
+RowOutcome failedCall(const grpc::Status& status, std::string_view failure);
+
+// The reply of one authorised call for a row, or the row's outcome when it
+// failed: the token store's error (no sign-in) stops the run, a failed call
+// is failedCall's.
+template <typename Resp>
+struct RowCall {
+    Resp reply;
+    std::optional<RowOutcome> failure;
+};
+
+template <typename Req, typename Resp>
+RowCall<Resp> callForRow(App& app, Method<Req, Resp> method, const Req& request, std::string_view failure) {
+    RowCall<Resp> call;
+    auto status = callAuthorizedForStatus(app, method, request, call.reply);
+    if (!status.ok()) {
+        call.failure = RowOutcome::stopRun(status.error());
+    } else if (!status->ok()) {
+        call.failure = failedCall(*status, failure);
+    }
+    return call;
+}
+
+// Row numbers for a summary, kept compactly: runs of consecutive numbers
+// ("4-9"), the first kMaxRuns of them, then how many more rows there were,
+// so memory does not grow with their count. Numbers come in rising order.
+class RowNumbers {
+public:
+    static constexpr std::size_t kMaxRuns = 10;
+
+    void add(std::size_t row);
+    std::size_t count() const { return count_; }
+    // "row 4", "rows 4, 7-9", "rows 1-3, 5, ..., 40 and 12 more".
+    std::string text() const;
+
+private:
+    struct Run {
+        std::size_t first;
+        std::size_t last;
+    };
+    std::vector<Run> runs_;
+    std::size_t count_ = 0;
+    std::size_t more_ = 0;  // rows past the kept runs
+};
+
+}  // namespace kova
