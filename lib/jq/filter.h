@@ -1,0 +1,50 @@
+// jq filters over JSON documents, with jq's own library (libjq): what a
+// filter means is jq's business, and so are its error messages.
+//
+//   auto filter = jq::Filter::compile(".networks[].id");
+//   if (!filter.ok()) return filter.error();
+//   auto status = filter->run(json, [&](std::string_view result) { out << result << '\n'; });
+//
+// Modules are not looked for (import and include fail), and nothing is read
+// from standard input (input and inputs find no more input).
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "util/error.h"
+
+struct jq_state;
+
+namespace jq {
+
+// Gets each result: a string's own text (as jq -r prints it), anything else
+// as compact JSON (as jq -c prints it). The text lives until it returns.
+using ResultFn = std::function<void(std::string_view result)>;
+
+// A compiled filter, to be run over any number of documents in turn.
+class Filter {
+public:
+    // Fails with jq's message on one line, e.g. "syntax error, unexpected
+    // INVALID_CHARACTER, expecting $end (Unix shell quoting issues?) at
+    // <top-level>, line 1".
+    static util::Result<Filter> compile(std::string_view expression);
+
+    Filter(Filter&& other) noexcept;
+    Filter& operator=(Filter&& other) noexcept;
+    ~Filter();
+
+    // Runs the filter over one JSON document, giving each result to
+    // onResult as it comes. A document that is not one JSON value fails
+    // with "parse error: " and jq's words; a filter that fails (`.a.b` on a
+    // number, `error("x")`, `halt_error`) with jq's message on one line,
+    // after the results before it were given. `halt` ends it quietly.
+    util::Status run(std::string_view json, const ResultFn& onResult);
+
+private:
+    explicit Filter(jq_state* state) : state_(state) {}
+
+    jq_state* state_;
+};
+
+}  // namespace jq
