@@ -3,21 +3,19 @@
 #include <fmt/format.h>
 
 #include "cli/internal.h"
+#include "text/escape.h"
 #include "text/utf8.h"
 
 namespace cli::detail {
 namespace {
 
-// Invisible or formatting characters beyond ASCII that Go escapes: C1
-// controls, no-break and zero-width spaces, direction marks, separators.
+// Invisible or formatting characters beyond ASCII that Go escapes: those of
+// the program's output escapes (C1 controls, zero-width and invisible
+// format characters, direction marks, separators), the no-break space and
+// the soft hyphen.
 bool isPrintable(char32_t r) {
     if (r < 0x80) return r >= 0x20 && r != 0x7f;
-    if (r <= 0xa0 || r == 0xad) return false;
-    if ((r >= 0x200b && r <= 0x200f) || (r >= 0x2028 && r <= 0x202e) || (r >= 0x2060 && r <= 0x2064) ||
-        r == 0xfeff) {
-        return false;
-    }
-    return true;
+    return r != 0xa0 && r != 0xad && !text::isEscapedBeyondAscii(r);
 }
 
 void appendRune(std::string& out, char32_t r, char quoteMark) {

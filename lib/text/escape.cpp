@@ -16,17 +16,16 @@ struct Range {
 // characters that print nothing or reorder the text around them (zero-width
 // spaces, joiners and direction marks; the line and paragraph separators
 // with the bidirectional embeddings and overrides; invisible operators;
-// bidirectional isolates; the byte-order mark).
+// bidirectional isolates and the deprecated format characters after them;
+// the byte-order mark).
 constexpr Range kInvisible[] = {
     {0x0080, 0x009F}, {0x200B, 0x200F}, {0x2028, 0x202E},
-    {0x2060, 0x2064}, {0x2066, 0x2069}, {0xFEFF, 0xFEFF},
+    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF},
 };
 
 // An invalid byte decodes as U+FFFD, so it is never taken for a control.
 bool isEscaped(char32_t rune, EscapeMode mode) {
-    if (rune >= 0x80) {
-        return std::ranges::any_of(kInvisible, [rune](Range r) { return rune >= r.first && rune <= r.last; });
-    }
+    if (rune >= 0x80) return isEscapedBeyondAscii(rune);
     const bool control = rune < 0x20 || rune == 0x7F;
     const bool keptInBlock = rune == U'\n' || rune == U'\t';
     return control && !(mode == EscapeMode::block && keptInBlock);
@@ -41,6 +40,10 @@ void appendEscape(std::string& out, char32_t rune) {
 }
 
 }  // namespace
+
+bool isEscapedBeyondAscii(char32_t rune) {
+    return std::ranges::any_of(kInvisible, [rune](Range r) { return rune >= r.first && rune <= r.last; });
+}
 
 std::string escapeControls(std::string_view text, EscapeMode mode) {
     std::string out;

@@ -11,11 +11,11 @@
 // C2 9F) become "\u009b", a backslash, 'u' and four lower-case hex digits; so
 // do the zero-width and invisible format characters (U+200B-U+200F,
 // U+2060-U+2064, U+FEFF), the bidirectional embeddings, overrides and
-// isolates (U+202A-U+202E, U+2066-U+2069) and the line and paragraph
-// separators (U+2028, U+2029), in both modes. Everything else is copied as it
-// is: printable text of any script, backslashes, and bytes that are not valid
-// UTF-8 (a lone 0x9b byte is not a C1 control in UTF-8 and is left to the
-// terminal's decoder).
+// isolates (U+202A-U+202E, U+2066-U+2069), the deprecated format characters
+// (U+206A-U+206F) and the line and paragraph separators (U+2028, U+2029), in
+// both modes. Everything else is copied as it is: printable text of any
+// script, backslashes, and bytes that are not valid UTF-8 (a lone 0x9b byte
+// is not a C1 control in UTF-8 and is left to the terminal's decoder).
 //
 // An escape is ASCII, one column per byte: text is measured for alignment
 // after it is escaped.
@@ -35,5 +35,9 @@ enum class EscapeMode {
 };
 
 std::string escapeControls(std::string_view text, EscapeMode mode);
+
+// Whether escapeControls escapes a character beyond ASCII (C1 or invisible):
+// it does so in both modes.
+bool isEscapedBeyondAscii(char32_t rune);
 
 }  // namespace text

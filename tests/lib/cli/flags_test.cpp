@@ -227,6 +227,8 @@ TEST(FlagParseTest, Errors) {
         // Values are quoted the Go way, so invisible characters show.
         {{"--page=1\t\x01\xff"},
          R"(invalid argument "1\t\x01\xff" for "-p, --page" flag: "1\t\x01\xff" is not a number)"},
+        {{"--page=1\u00a0\u2067\u206f"},
+         R"(invalid argument "1\u00a0\u2067\u206f" for "-p, --page" flag: "1\u00a0\u2067\u206f" is not a number)"},
         {{"-\x01"},
          R"(unknown shorthand flag: '\x01' in -)"
          "\x01"},

@@ -82,6 +82,7 @@ TEST(EscapeTest, InvisibleAndBidirectionalCharactersBecomeVisibleEscapes) {
                 {"exe.\u202etxt", R"(exe.\u202etxt)"},                        // right-to-left override
                 {"\u2060\u2064", R"(\u2060\u2064)"},                          // word joiner .. invisible plus
                 {"\u2066\u2067\u2068\u2069", R"(\u2066\u2067\u2068\u2069)"},  // isolates
+                {"\u206a\u206d\u206f", R"(\u206a\u206d\u206f)"},              // deprecated format characters
                 {"\ufeffid", R"(\ufeffid)"},                                  // byte-order mark
                 {"\u202e\x1b\r", R"(\u202e\x1b\x0d)"},                        // mixed with C0 controls
             });
@@ -90,6 +91,7 @@ TEST(EscapeTest, InvisibleAndBidirectionalCharactersBecomeVisibleEscapes) {
                                 {"\u200a\u2010", "\u200a\u2010"},  // hair space, hyphen
                                 {"\u2027\u202f", "\u2027\u202f"},  // hyphenation point, narrow no-break space
                                 {"\u205f\u2065", "\u205f\u2065"},  // medium mathematical space, U+2065
+                                {"\u2070", "\u2070"},              // superscript zero
                                 {"\ufefe\uff01", "\ufefe\uff01"},
                             });
     }
