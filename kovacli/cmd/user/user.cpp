@@ -3,7 +3,7 @@
 namespace kova {
 
 // Registration order: create, create-batch, admin-list, delete, list, create-access-control, info,
-// admin-info, reset-pwd.
+// admin-info, reset-pwd, update.
 void addUserCommands(cli::Command& parent, App& app) {
     parent.addCommand(newUserCreateCmd(app));
     parent.addCommand(newUserCreateBatchCmd(app));
@@ -14,6 +14,7 @@ void addUserCommands(cli::Command& parent, App& app) {
     parent.addCommand(newUserInfoCmd(app));
     parent.addCommand(newUserAdminInfoCmd(app));
     parent.addCommand(newUserResetPwdCmd(app));
+    parent.addCommand(newUserUpdateCmd(app));
 }
 
 }  // namespace kova

@@ -20,5 +20,6 @@ std::unique_ptr<cli::Command> newUserCreateAccessControlCmd(App& app);
 std::unique_ptr<cli::Command> newUserInfoCmd(App& app);
 std::unique_ptr<cli::Command> newUserAdminInfoCmd(App& app);
 std::unique_ptr<cli::Command> newUserResetPwdCmd(App& app);
+std::unique_ptr<cli::Command> newUserUpdateCmd(App& app);
 
 }  // namespace kova

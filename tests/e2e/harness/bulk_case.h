@@ -1,0 +1,86 @@
+// Cases of bulk work (--from-file): one run of kovacli over a file of rows,
+// whose standard error holds several lines, one per failed row and then the
+// summary. Each case writes its rows to rows.txt in the working directory:
+//
+//   runBulk({.args = {"user", "delete", "--from-file", "rows.txt"},
+//            .fileText = "alice\nbob\n",
+//            .replies = {{"UserDelete", fake::Reply::ok()}},
+//            .out = "Successfully deleted user named alice\nSuccessfully deleted user named bob\n",
+//            .calls = {authCall("UserDelete", R"({"username":"alice"})"),
+//                      authCall("UserDelete", R"({"username":"bob"})")}});
+#pragma once
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli_case.h"
+
+namespace e2e {
+
+struct BulkCase {
+    std::vector<std::string> args;
+    std::string fileText;  // written to rows.txt in the working directory
+    std::string stdinText;
+    std::vector<std::pair<std::string, fake::Reply>> replies;
+    std::optional<std::string> tokens = kSignedIn;
+    std::vector<std::string> runUnder;
+
+    std::string out;
+    std::vector<std::string> errLines;  // each line's message, in order
+    int exit = -2;                      // default: 1 when errLines is set, else 0
+    std::vector<Call> calls;            // exactly these, in order
+};
+
+class BulkTest : public CliTest {
+protected:
+    void runBulk(const BulkCase& c) {
+        std::ofstream(workDir() / "rows.txt", std::ios::binary) << c.fileText;
+        const RunResult r = run({.args = c.args,
+                                 .stdinText = c.stdinText,
+                                 .replies = c.replies,
+                                 .tokens = c.tokens,
+                                 .runUnder = c.runUnder});
+        EXPECT_FALSE(r.hung) << "kovacli was still running; it was killed";
+        EXPECT_EQ(r.out, c.out);
+        expectErrLines(r.err, c.errLines);
+        EXPECT_EQ(r.exitCode, c.exit != -2 ? c.exit : (c.errLines.empty() ? 0 : 1));
+        expectCalls(c.calls);
+    }
+
+    void runBulkCases(const std::vector<std::pair<std::string, BulkCase>>& cases) {
+        for (const auto& [name, c] : cases) {
+            SCOPED_TRACE(name);
+            runBulk(c);
+        }
+    }
+
+private:
+    static void expectErrLines(const std::string& err, const std::vector<std::string>& want) {
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < err.size();) {
+            const size_t end = err.find('\n', start);
+            lines.push_back(err.substr(start, end == std::string::npos ? end : end + 1 - start));
+            start = end == std::string::npos ? err.size() : end + 1;
+        }
+        ASSERT_EQ(lines.size(), want.size()) << "stderr was:\n" << err;
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(isErrorLine(lines[i], want[i]));
+    }
+
+    void expectCalls(const std::vector<Call>& want) {
+        const auto got = manager()->calls();
+        ASSERT_EQ(got.size(), want.size()) << "number of calls to the Manager";
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i + 1) + " " + want[i].method);
+            EXPECT_EQ(got[i].method, want[i].method);
+            std::string diff;
+            EXPECT_TRUE(fake::FakeManager::sameRequest(want[i].method, want[i].request, got[i].json, &diff))
+                << diff << "\nactual request: " << got[i].json;
+            EXPECT_EQ(got[i].authorization(), want[i].auth);
+        }
+    }
+};
+
+}  // namespace e2e
