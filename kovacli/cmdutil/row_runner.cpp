@@ -171,13 +171,14 @@ private:
 };
 
 // Why a run ends before its rows do.
-enum class Stop { none, byRow, bySignal };
+enum class Stop { none, byRow, bySignal, byOutput };
 
-// The error of a run that did not all go: the summary, after what ended it.
-util::Status runError(const Tally& tally, const RowRun& run, Stop stop, std::string_view cause) {
+// The error of a run that did not all go: the summary, after what ended it
+// (a failed read or write), if anything.
+util::Status runError(const Tally& tally, const RowRun& run, Stop stop, const std::string& cause) {
     std::string text = tally.summary(run);
     if (stop == Stop::bySignal) text = "stopped by a signal: " + text;
-    if (!cause.empty()) text = tally.total() > 0 ? fmt::format("{}; {}", cause, text) : std::string(cause);
+    if (!cause.empty()) text = tally.total() > 0 ? fmt::format("{}; {}", cause, text) : cause;
     return util::Error(text);
 }
 
@@ -200,9 +201,13 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
     RowReport report(app, run);
     std::unordered_set<std::string> seen;
     Stop stop = Stop::none;
+    std::string cause;
     while (true) {
         auto next = (*reader)->next();
-        if (!next.ok()) return runError(tally, run, stop, next.error().message());
+        if (!next.ok()) {
+            if (cause.empty()) cause = next.error().message();
+            break;
+        }
         if (!*next) break;
         const rows::Row& row = **next;
         const std::string* key = row.find(run.key);
@@ -219,13 +224,16 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
             if (outcome.kind == RowOutcome::Kind::stopRun) stop = Stop::byRow;
             report.progress(tally);
         }
-        if (const int written = util::flushError(app.out); written != 0) {
-            return runError(tally, run, stop, util::outputError(written).message());
+        // A row whose line cannot be written is the last one tried: the run
+        // would go on with no record of what it did.
+        if (const int written = util::flushError(app.out); written != 0 && cause.empty()) {
+            cause = util::outputError(written).message();
+            if (stop == Stop::none) stop = Stop::byOutput;
         }
     }
     if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
-    if (tally.allWent() && stop != Stop::bySignal) return {};
-    return runError(tally, run, stop, "");
+    if (tally.allWent() && stop != Stop::bySignal && cause.empty()) return {};
+    return runError(tally, run, stop, cause);
 }
 
 void addRowRunFlags(cli::Command& cmd, RowRunFlags& flags, const RowRunUsage& usage,

@@ -95,10 +95,10 @@ OpenRows valueListRows(std::string column);
 
 // Runs doRow on each row of run.file in turn (see the top of this file);
 // the summary as the error when a row failed or was not tried. A file that
-// cannot be opened or read, or output that cannot be written, is the error
-// too (with the summary after it once rows were run). Standard input at a
-// terminal is read no further once a stop signal came, as it would wait for
-// typing.
+// cannot be opened or read is the error too, and output that cannot be
+// written stops the run like a refused session; either comes before the
+// summary once rows were run. Standard input at a terminal is read no
+// further once a stop signal came, as it would wait for typing.
 util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const RowFunc& doRow);
 
 // The flags of a command whose rows come from a file named by a flag.
