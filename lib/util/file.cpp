@@ -1,10 +1,13 @@
 #include "util/file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -14,29 +17,20 @@
 #include <vector>
 
 namespace util {
-namespace {
 
-// Closes a descriptor on every path out of a function.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
+    return *this;
+}
 
-private:
-    int fd_;
-};
-
-}  // namespace
+int Fd::release() { return std::exchange(fd_, -1); }
 
 bool writeAll(int fd, std::string_view content) {
     while (!content.empty()) {
@@ -72,16 +66,99 @@ std::string randomSuffix() {
     return suffix;
 }
 
+// The temporary file a stop signal would otherwise leave behind (megabytes
+// of an export, or the tokens): the handler removes it, then lets the signal
+// take the course it would have taken. Only plain globals reach a handler.
+// While the file is being created, renamed or removed the state is busy: the
+// thread doing that holds the signals, and a handler that runs in another
+// thread (gRPC's) waits for it, so that when the process ends the file is
+// in place or gone.
+enum TempState : int { kNoTemp, kBusy, kRemovable, kRemovedBySignal };
+std::atomic<int> gTempState{kNoTemp};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+const char* gTempName = nullptr;
+constexpr int kCleanupSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr std::size_t kCleanupSignalCount = std::size(kCleanupSignals);
+struct sigaction gPreviousActions[kCleanupSignalCount];
+
+extern "C" void removeTempThenResignal(int signal) {
+    const int savedErrno = errno;
+    for (;;) {
+        int state = kRemovable;
+        if (gTempState.compare_exchange_strong(state, kRemovedBySignal)) {
+            ::unlink(gTempName);
+            break;
+        }
+        if (state != kBusy) break;
+    }
+    for (std::size_t i = 0; i < kCleanupSignalCount; ++i) {
+        if (kCleanupSignals[i] == signal) ::sigaction(signal, &gPreviousActions[i], nullptr);
+    }
+    // Delivered once the handler returns, with the previous disposition.
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+// While alive, the stop signals that are not ignored run
+// removeTempThenResignal. One at a time.
+class CleanupOnSignal {
+public:
+    CleanupOnSignal() {
+        struct sigaction action {};
+        action.sa_handler = removeTempThenResignal;
+        action.sa_mask = signals();
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < kCleanupSignalCount; ++i) {
+            ::sigaction(kCleanupSignals[i], nullptr, &gPreviousActions[i]);
+            if (gPreviousActions[i].sa_handler != SIG_IGN) ::sigaction(kCleanupSignals[i], &action, nullptr);
+        }
+    }
+    ~CleanupOnSignal() {
+        for (std::size_t i = 0; i < kCleanupSignalCount; ++i) {
+            ::sigaction(kCleanupSignals[i], &gPreviousActions[i], nullptr);
+        }
+    }
+    CleanupOnSignal(const CleanupOnSignal&) = delete;
+    CleanupOnSignal& operator=(const CleanupOnSignal&) = delete;
+
+    // Runs step, which creates, renames or removes the temporary file with
+    // gTempState busy meanwhile, holding the signals in this thread: the
+    // handler waits out a busy state, which it cannot do in the thread that
+    // set it.
+    template <typename Step>
+    static auto whileBusy(Step step) {
+        const sigset_t held = signals();
+        sigset_t before;
+        ::pthread_sigmask(SIG_BLOCK, &held, &before);
+        auto result = step();
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return result;
+    }
+
+private:
+    static sigset_t signals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kCleanupSignals) sigaddset(&set, signal);
+        return set;
+    }
+};
+
 // A new file beside a target, ".<name>.XXXXXX", to be renamed over it once
 // complete. It is created exclusively, so nothing already at its name, a
 // link included, is ever opened; it is removed unless it took the target's
-// place. Errors name the target.
+// place, by a stop signal too. Errors name the target. One at a time.
 class TempFile {
 public:
     explicit TempFile(std::string target) : target_(std::move(target)) {}
     ~TempFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!name_.empty()) ::unlink(name_.c_str());
+        CleanupOnSignal::whileBusy([this] {
+            int state = kRemovable;
+            if (gTempState.compare_exchange_strong(state, kBusy)) ::unlink(name_.c_str());
+            gTempState = kNoTemp;
+            return 0;
+        });
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -92,12 +169,8 @@ public:
         int err = EEXIST;
         for (int i = 0; i < kAttempts && err == EEXIST; ++i) {
             std::string name = dirName(target_) + "/." + baseName(target_) + "." + randomSuffix();
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd_ >= 0) {
-                name_ = std::move(name);
-                return {};
-            }
-            err = errno;
+            err = CleanupOnSignal::whileBusy([&] { return createAt(std::move(name), mode); });
+            if (err == 0) return {};
         }
         return osError("open", target_, err);
     }
@@ -106,14 +179,36 @@ public:
     Status renameOverTarget() {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) return osError("close", target_, errno);
-        if (::rename(name_.c_str(), target_.c_str()) != 0) return osError("rename", target_, errno);
-        name_.clear();
+        const int err = CleanupOnSignal::whileBusy([this] {
+            int state = kRemovable;
+            if (!gTempState.compare_exchange_strong(state, kBusy)) return EINTR;  // a signal removed it
+            const bool renamed = ::rename(name_.c_str(), target_.c_str()) == 0;
+            const int renameErr = errno;
+            gTempState = renamed ? kNoTemp : kRemovable;
+            return renamed ? 0 : renameErr;
+        });
+        if (err != 0) return osError("rename", target_, err);
         return {};
     }
 
 private:
+    // Creates the file at name: 0, or the errno of the failure.
+    int createAt(std::string name, mode_t mode) {
+        gTempState = kBusy;
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ < 0) {
+            gTempState = kNoTemp;
+            return errno;
+        }
+        name_ = std::move(name);
+        gTempName = name_.c_str();
+        gTempState = kRemovable;
+        return 0;
+    }
+
+    CleanupOnSignal cleanup_;  // first in, last out
     std::string target_;
-    std::string name_;  // empty until created, and again once renamed
+    std::string name_;  // empty until created
     int fd_ = -1;
 };
 
@@ -243,10 +338,44 @@ Result<std::string> readRegularFile(const std::string& path, size_t maxSize) {
 
 Status writeFile(const std::string& path, std::string_view content, mode_t mode) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (fd.get() < 0) return osError("open", path, errno);
+    if (!fd.isOpen()) return osError("open", path, errno);
+    return writeAndClose(std::move(fd), path, content);
+}
+
+Status writeAndClose(Fd fd, const std::string& path, std::string_view content) {
     if (!writeAll(fd.get(), content)) return osError("write", path, errno);
     if (::close(fd.release()) != 0) return osError("close", path, errno);
     return {};
+}
+
+Result<Fd> openInPlace(const std::string& path) {
+    struct stat seen {};
+    const bool exists = ::lstat(path.c_str(), &seen) == 0;
+    if (path.ends_with('/')) {
+        if (exists && S_ISDIR(seen.st_mode)) return Fd();
+        return osError("open", path, ENOTDIR);
+    }
+    if (!exists || S_ISREG(seen.st_mode) || S_ISDIR(seen.st_mode)) return Fd();
+    if (S_ISLNK(seen.st_mode)) {
+        // Followed, the link would have the write go elsewhere; replaced, it
+        // would lose what it names (/dev/stderr).
+        struct stat linked {};
+        if (::stat(path.c_str(), &linked) == 0 && !S_ISREG(linked.st_mode) && !S_ISDIR(linked.st_mode)) {
+            return errorf("open {}: a link to a device, FIFO or socket", path);
+        }
+        return Fd();
+    }
+    if (!S_ISCHR(seen.st_mode) && !S_ISFIFO(seen.st_mode)) {
+        return errorf("open {}: not a regular file, character device or FIFO", path);
+    }
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fd.isOpen()) return osError("open", path, errno);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return osError("stat", path, errno);
+    if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) {
+        return errorf("open {}: replaced while being opened", path);
+    }
+    return fd;
 }
 
 Status replaceFile(const std::string& path, std::string_view content, mode_t mode, ModeRule rule) {

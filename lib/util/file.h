@@ -28,6 +28,36 @@ Result<std::string> readRegularFile(const std::string& path, size_t maxSize);
 // Creates or truncates path and writes content; a new file gets mode.
 Status writeFile(const std::string& path, std::string_view content, mode_t mode);
 
+// A file descriptor, closed when its owner goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd();
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    int release();
+
+private:
+    int fd_;
+};
+
+// The character device or FIFO at path (/dev/null, a terminal, a named
+// pipe), opened for writing in place: nothing is created, truncated or
+// replaced, and what is opened is the node that was looked at, never one a
+// link leads to. A FIFO waits for its reader, as a shell's "> fifo" does.
+// The Fd is not open where path holds nothing, a regular file, a directory
+// or a link to any of these: that is replaceFile's to write or refuse.
+// Anything else is refused: "open <path>: not a regular file, character
+// device or FIFO" (a socket, a block device), "open <path>: a link to a
+// device, FIFO or socket", and for a path ending in "/" that names no
+// directory, "open <path>: not a directory".
+Result<Fd> openInPlace(const std::string& path);
+
+// Writes all of content to fd and closes it; errors name path.
+Status writeAndClose(Fd fd, const std::string& path, std::string_view content);
+
 // How replaceFile sets the mode of the file it puts in place.
 enum class ModeRule {
     exact,  // always mode, whatever the file it replaces
@@ -40,12 +70,15 @@ enum class ModeRule {
 // Replaces path atomically: the content goes to a new temporary file in the
 // same directory, which is synced and renamed over path once it is
 // complete. A link at path is replaced, never followed. On failure path is
-// as it was and the temporary file is gone; errors name path.
+// as it was and the temporary file is gone; errors name path. A stop signal
+// meanwhile (SIGINT, SIGQUIT, SIGTERM, SIGHUP, unless ignored) removes the
+// temporary file, then takes its course: path stays as it was (or is
+// already replaced) and the process ends as the signal ends it.
 Status replaceFile(const std::string& path, std::string_view content, mode_t mode, ModeRule rule);
 
 // Whether replaceFile could put room bytes at path now: creates its
-// temporary file, reserves the room and removes the file again. Fails with
-// the error replaceFile would have given.
+// temporary file, reserves the room and removes the file again (a stop
+// signal too). Fails with the error replaceFile would have given.
 Status checkReplaceable(const std::string& path, size_t room);
 
 Status removeFile(const std::string& path);

@@ -1,9 +1,10 @@
 // kovacli audit export-log: every matching audit entry, exported by the
-// Manager, written to audit_log.txt in the working directory, to the file
-// --output names, or to standard output.
+// Manager, written to audit_log.txt in the working directory, to the file,
+// device or FIFO --output names, or to standard output.
 #include <fmt/ostream.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -15,7 +16,10 @@
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/when_flag.h"
+#include "text/escape.h"
+#include "util/fd_ostream.h"
 #include "util/file.h"
+#include "util/terminal.h"
 
 namespace kova {
 namespace {
@@ -26,6 +30,8 @@ struct AuditExportLogFlags {
 };
 
 constexpr std::string_view kStandardOutput = "-";
+// Standard output's own names, which --output takes as "-".
+constexpr std::string_view kStandardOutputPaths[] = {"/dev/stdout", "/dev/fd/1"};
 
 util::Status checkOutputFlag(const AuditExportLogFlags& flags) {
     if (!flags.output.empty()) return {};
@@ -46,19 +52,61 @@ util::Result<std::string> workingDirectory() {
 }
 
 // --output as an absolute, clean path; a relative one is taken from the
-// working directory.
+// working directory. A final "/" stays: it asks for a directory.
 util::Result<std::string> exportPath(const std::string& output) {
-    if (output.front() == '/') return util::cleanPath(output);
-    auto dir = workingDirectory();
-    if (!dir.ok()) return dir.error();
-    return util::cleanPath(*dir + "/" + output);
+    std::string path = output;
+    if (output.front() != '/') {
+        auto dir = workingDirectory();
+        if (!dir.ok()) return dir.error();
+        path = *dir + "/" + output;
+    }
+    std::string clean = util::cleanPath(path);
+    if (output.ends_with('/') && !clean.ends_with('/')) clean += '/';
+    return clean;
 }
 
-util::Status writeExport(App& app, const std::string& path, const std::string& content) {
-    // A complete export or the previous one, never a mix; and whatever is at
-    // the name is replaced, a link's target never written.
-    if (util::Status written = util::replaceFile(path, content, 0644, util::ModeRule::keepExisting);
-        !written.ok()) {
+// Whether --output names standard output: "-", /dev/stdout or /dev/fd/1.
+bool toStandardOutput(const std::string& output) {
+    if (output == kStandardOutput) return true;
+    auto path = exportPath(output);
+    return path.ok() && std::ranges::find(kStandardOutputPaths, *path) != std::end(kStandardOutputPaths);
+}
+
+// Writes the export to fd through write: at a terminal with its control
+// characters escaped (line feeds and tabs kept), since anyone can put a
+// title, a screen clear or a clipboard write into the audit log; anywhere
+// else, its exact bytes.
+template <typename Write>
+util::Status writeShown(int fd, std::string_view content, Write write) {
+    if (util::isTerminal(fd)) return write(text::escapeControls(content, text::EscapeMode::block));
+    return write(content);
+}
+
+// The export alone, on standard output. One cut short is a failure, also
+// where the reader went away: a truncated export is no success.
+util::Status writeToStandardOutput(App& app, std::string_view content) {
+    return writeShown(util::descriptorOf(app.out), content, [&app](std::string_view shown) -> util::Status {
+        app.out << shown;
+        if (const int error = util::flushError(app.out); error != 0) return util::outputError(error);
+        return {};
+    });
+}
+
+// A device or FIFO is written into, never replaced. Anything else gets a
+// complete export or keeps the previous one, never a mix; and whatever is at
+// the name is replaced, a link's target never written.
+util::Status writeToPath(const std::string& path, std::string_view content) {
+    auto inPlace = util::openInPlace(path);
+    if (!inPlace.ok()) return inPlace.error();
+    if (!inPlace->isOpen()) return util::replaceFile(path, content, 0644, util::ModeRule::keepExisting);
+    const int fd = inPlace->get();
+    return writeShown(fd, content, [&](std::string_view shown) {
+        return util::writeAndClose(std::move(*inPlace), path, shown);
+    });
+}
+
+util::Status writeExport(App& app, const std::string& path, std::string_view content) {
+    if (util::Status written = writeToPath(path, content); !written.ok()) {
         return util::errorf("failed to write audit log to file: {}", written.error());
     }
     printEscaped(app.out, "Successfully exported log to file: {}\n", path);
@@ -73,10 +121,7 @@ util::Status runAuditExportLog(App& app, const AuditExportLogFlags& flags) {
                                "failed to get audit log details");
     if (!reply.ok()) return reply.error();
 
-    if (flags.output == kStandardOutput) {
-        app.out << reply->content();
-        return {};
-    }
+    if (toStandardOutput(flags.output)) return writeToStandardOutput(app, reply->content());
     auto path = exportPath(flags.output);
     if (!path.ok()) return path.error();
     return writeExport(app, *path, reply->content());
@@ -98,9 +143,9 @@ std::unique_ptr<cli::Command> newAuditExportLogCmd(App& app) {
                            "File to write the export to (relative to the working directory); - writes the "
                            "export alone to standard output");
     cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkOutputFlag(*flags); });
-    // With -o - standard output holds the export alone.
+    // With -o - (or /dev/stdout) standard output holds the export alone.
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {
-        return checkLogFilters(noticeOut(app, flags->output == kStandardOutput), flags->filters);
+        return checkLogFilters(noticeOut(app, toStandardOutput(flags->output)), flags->filters);
     });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuditExportLog(app, *flags); };
     return cmd;

@@ -1,11 +1,17 @@
 #include "util/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,6 +185,114 @@ TEST_F(ReplaceFileTest, CheckReplaceableLeavesNothingBehind) {
     EXPECT_EQ(modeOf(target()), 0640);
     EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
     EXPECT_EQ(names(), (std::set<std::string>{"link", "out.txt"}));
+}
+
+// A stop signal while the content is being written (here, raised the moment
+// the file-size limit is reached, so the temporary file holds part of it)
+// removes the temporary file and ends the process as the signal would have.
+// An ignored signal stays ignored.
+TEST_F(ReplaceFileTest, StopSignalLeavesNoTemporaryFile) {
+    static int gSignal = 0;  // the handler below can reach only a global
+    struct Case {
+        int signal;
+        bool ignored;
+    };
+    for (const Case c : {Case{SIGINT, false}, Case{SIGQUIT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
+                         Case{SIGHUP, true}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+        write(target(), "old", 0644);
+        gSignal = c.signal;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0}, tenBytes{10, 10};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &tenBytes);
+            if (c.ignored) std::signal(c.signal, SIG_IGN);
+            std::signal(SIGXFSZ, [](int) { ::raise(gSignal); });
+            const Status st = replaceFile(target().string(), std::string(100, 'x'), 0644, ModeRule::exact);
+            ::_exit(st.ok() ? 0 : st.error().errnoValue());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.ignored) {
+            // The write fails past the limit, not the rename of a file the signal removed.
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EFBIG) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        }
+        EXPECT_EQ(read(target()), "old");
+        EXPECT_EQ(names(), std::set<std::string>{"out.txt"}) << "a temporary file is left";
+    }
+}
+
+class OpenInPlaceTest : public ReplaceFileTest {};
+
+// Only a character device or a FIFO is opened; what replaceFile takes is
+// left to it, anything else is refused, and nothing is created or changed.
+TEST_F(OpenInPlaceTest, OpensDevicesAndFifosOnly) {
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    const auto at = [&](const std::string& name) { return (dir_ / name).string(); };
+    ASSERT_EQ(::mknod(at("null").c_str(), S_IFCHR | 0666, null.st_rdev), 0);
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // no wait to open
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::mknod(at("block").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+    write(dir_ / "file", "old", 0644);
+    fs::create_directory(dir_ / "dir");
+    fs::create_symlink(dir_ / "file", dir_ / "link-to-file");
+    fs::create_symlink(dir_ / "dir", dir_ / "link-to-dir");
+    fs::create_symlink(dir_ / "absent", dir_ / "dangling");
+    fs::create_symlink(dir_ / "null", dir_ / "link-to-null");
+    const std::set<std::string> made = names();
+
+    struct Case {
+        std::string path;
+        bool opened;
+        std::string error;  // empty: none
+    };
+    const std::string special = ": not a regular file, character device or FIFO";
+    const std::vector<Case> cases = {
+        {at("null"), true, ""},
+        {at("fifo"), true, ""},
+        {at("absent"), false, ""},
+        {at("file"), false, ""},
+        {at("dir"), false, ""},
+        {at("dir") + "/", false, ""},
+        {at("link-to-file"), false, ""},
+        {at("link-to-dir"), false, ""},
+        {at("dangling"), false, ""},
+        {at("block"), false, "open " + at("block") + special},
+        {at("link-to-null"), false, "open " + at("link-to-null") + ": a link to a device, FIFO or socket"},
+        {at("absent") + "/", false, "open " + at("absent") + "/: not a directory"},
+        {at("file") + "/", false, "open " + at("file") + "/: not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Result<Fd> fd = openInPlace(c.path);
+        ASSERT_EQ(fd.ok(), c.error.empty());
+        if (!fd.ok()) {
+            EXPECT_EQ(fd.error().message(), c.error);
+        } else {
+            EXPECT_EQ(fd->isOpen(), c.opened);
+        }
+    }
+    EXPECT_EQ(names(), made);
+    EXPECT_EQ(read(dir_ / "file"), "old");
+    ::close(reader);
+}
+
+TEST_F(OpenInPlaceTest, WriteErrorsNameThePath) {
+    struct stat full {};
+    ASSERT_EQ(::stat("/dev/full", &full), 0);
+    const std::string path = (dir_ / "full").string();
+    ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev), 0);
+    Result<Fd> fd = openInPlace(path);
+    ASSERT_TRUE(fd.ok() && fd->isOpen());
+    const Status st = writeAndClose(std::move(*fd), path, "export");
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message(), "write " + path + ": no space left on device");
 }
 
 }  // namespace
