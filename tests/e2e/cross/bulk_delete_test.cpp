@@ -1,79 +1,12 @@
 // Deletes from a list (--from-file) on the six delete commands, and through
 // them the row runner every bulk command shares: each row's line, failed
 // rows, the early stop, the summary, --dry-run, --json and stop signals.
-#include <fstream>
-
-#include "cli_case.h"
+#include "bulk_case.h"
 
 namespace e2e {
 namespace {
 
-// A run with several lines on standard error: one per failed row, then the
-// summary.
-struct BulkCase {
-    std::vector<std::string> args;
-    std::string fileText;  // written to rows.txt in the working directory
-    std::string stdinText;
-    std::vector<std::pair<std::string, fake::Reply>> replies;
-    std::optional<std::string> tokens = kSignedIn;
-    std::vector<std::string> runUnder;
-    std::string stdoutFile;
-
-    std::string out;
-    std::vector<std::string> errLines;  // each line's message, in order
-    int exit = -2;                      // default: 1 when errLines is set, else 0
-    std::vector<Call> calls;
-};
-
-class BulkDeleteTest : public CliTest {
-protected:
-    void runBulk(const BulkCase& c) {
-        std::ofstream(workDir() / "rows.txt", std::ios::binary) << c.fileText;
-        const RunResult r = run({.args = c.args,
-                                 .stdinText = c.stdinText,
-                                 .replies = c.replies,
-                                 .tokens = c.tokens,
-                                 .runUnder = c.runUnder,
-                                 .stdoutFile = c.stdoutFile});
-        EXPECT_FALSE(r.hung) << "kovacli was still running; it was killed";
-        EXPECT_EQ(r.out, c.out);
-        expectErrLines(r.err, c.errLines);
-        EXPECT_EQ(r.exitCode, c.exit != -2 ? c.exit : (c.errLines.empty() ? 0 : 1));
-        expectCalls(c.calls);
-    }
-
-    void runBulkCases(const std::vector<std::pair<std::string, BulkCase>>& cases) {
-        for (const auto& [name, c] : cases) {
-            SCOPED_TRACE(name);
-            runBulk(c);
-        }
-    }
-
-private:
-    static void expectErrLines(const std::string& err, const std::vector<std::string>& want) {
-        std::vector<std::string> lines;
-        for (size_t start = 0; start < err.size();) {
-            const size_t end = err.find('\n', start);
-            lines.push_back(err.substr(start, end == std::string::npos ? end : end + 1 - start));
-            start = end == std::string::npos ? err.size() : end + 1;
-        }
-        ASSERT_EQ(lines.size(), want.size()) << "stderr was:\n" << err;
-        for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(isErrorLine(lines[i], want[i]));
-    }
-
-    void expectCalls(const std::vector<Call>& want) {
-        const auto got = manager()->calls();
-        ASSERT_EQ(got.size(), want.size()) << "number of calls to the Manager";
-        for (size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("call " + std::to_string(i + 1) + " " + want[i].method);
-            EXPECT_EQ(got[i].method, want[i].method);
-            std::string diff;
-            EXPECT_TRUE(fake::FakeManager::sameRequest(want[i].method, want[i].request, got[i].json, &diff))
-                << diff << "\nactual request: " << got[i].json;
-            EXPECT_EQ(got[i].authorization(), want[i].auth);
-        }
-    }
-};
+class BulkDeleteTest : public BulkTest {};
 
 std::vector<std::string> withFile(std::vector<std::string> args, std::vector<std::string> more = {}) {
     args.insert(args.end(), {"--from-file", "rows.txt"});
@@ -309,17 +242,16 @@ TEST_F(BulkDeleteTest, FlagRules) {
 // Input that cannot be read ends the run; output that cannot be written
 // stops it, as the run would go on without a record of what it did.
 TEST_F(BulkDeleteTest, InputAndOutputFailures) {
-    runBulkCases({
-        {"a directory",
-         {.args = {"user", "delete", "--from-file", "."}, .errLines = {"read .: is a directory"}}},
+    std::ofstream(workDir() / "rows.txt") << "alice\nbob\ncarol\n";
+    runCases({
+        {"a directory", {.args = {"user", "delete", "--from-file", "."}, .err = "read .: is a directory"}},
         {"a full disk",
          {.args = withFile(kUserDelete),
-          .fileText = "alice\nbob\ncarol\n",
           .replies = {{"UserDelete", fake::Reply::ok()}},
           .stdoutFile = "/dev/full",
-          .errLines =
-              {"failed to write output: No space left on device; 1 of 3 users deleted; 2 not tried (rows 2-3)"},
-          .calls = {userDelete("alice")}}},
+          .err =
+              "failed to write output: No space left on device; 1 of 3 users deleted; 2 not tried (rows 2-3)",
+          .calls = {{userDelete("alice")}}}},
     });
 }
 
