@@ -3,24 +3,19 @@
 // it never replaces another file and falls back to the token store's
 // directory when the working directory cannot take it. When neither can,
 // the credentials go to standard output: they are never lost.
-#include <fcntl.h>
 #include <fmt/ostream.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
-#include <utility>
-#include <vector>
 
+#include "cmd/user/shared/password_file.h"
 #include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "util/file.h"
-#include "util/json_string.h"
 
 namespace kova {
 namespace {
@@ -55,35 +50,14 @@ util::Status checkCreateBatch(const cli::FlagSet& given, UserCreateBatchFlags& f
 std::string encodeBatchUsers(const CreatedUsers& users) {
     std::string out = "[";
     for (int i = 0; i < users.size(); ++i) {
-        out += i == 0 ? "\n  {" : ",\n  {";
-        std::vector<std::pair<const char*, const std::string*>> fields;
-        if (!users[i].username().empty()) fields.emplace_back("username", &users[i].username());
-        if (!users[i].password().empty()) fields.emplace_back("password", &users[i].password());
-        for (size_t k = 0; k < fields.size(); ++k) {
-            out += k == 0 ? "\n    " : ",\n    ";
-            util::appendJsonString(out, fields[k].first);
-            out += ": ";
-            util::appendJsonString(out, *fields[k].second);
-        }
-        out += fields.empty() ? "}" : "\n  }";
+        appendUserEntry(out, i == 0, users[i].username(), users[i].password());
     }
     out += "\n]";
     return out;
 }
 
-// Local date and time as in user_batch_2025-01-31_09-05-07.txt.
-std::string batchStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    return stamp;
-}
-
 util::Status writeAndClose(int fd, const std::string& path, std::string_view content) {
-    // Whatever the umask, the owner can read the file and nobody else can.
-    std::string_view failedOp = ::fchmod(fd, 0600) == 0 ? "" : "chmod";
+    std::string_view failedOp;
     while (failedOp.empty() && !content.empty()) {
         const ssize_t n = ::write(fd, content.data(), content.size());
         if (n < 0 && errno == EINTR) continue;
@@ -98,22 +72,16 @@ util::Status writeAndClose(int fd, const std::string& path, std::string_view con
     return {};
 }
 
-// Creates a new result file in dir; a taken name gets "_2", "_3", ...
-// before ".txt" (two batches in the same second). Returns its path.
+// Creates a new result file in dir (see createNewFile). Returns its path.
 util::Result<std::string> createBatchFile(const std::string& dir, const std::string& stamp,
                                           std::string_view content) {
-    for (int copy = 1;; ++copy) {
-        const std::string suffix = copy == 1 ? "" : fmt::format("_{}", copy);
-        const std::string path = util::cleanPath(fmt::format("{}/user_batch_{}{}.txt", dir, stamp, suffix));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return util::osError("open", path, errno);
-        if (auto st = writeAndClose(fd, path, content); !st.ok()) {
-            ::unlink(path.c_str());  // a half-written file is no use to anyone
-            return st.error();
-        }
-        return path;
+    auto file = createNewFile(dir, "user_batch_", stamp);
+    if (!file.ok()) return file.error();
+    if (auto st = writeAndClose(file->fd, file->path, content); !st.ok()) {
+        ::unlink(file->path.c_str());  // a half-written file is no use to anyone
+        return st.error();
     }
+    return file->path;
 }
 
 util::Result<std::string> writeInWorkingDirectory(const std::string& stamp, std::string_view content) {
@@ -124,18 +92,8 @@ util::Result<std::string> writeInWorkingDirectory(const std::string& stamp, std:
     return createBatchFile(cwd, stamp, content);
 }
 
-// The token store's directory, created as for the tokens.
-util::Result<std::string> tokenStoreDirectory(const TokenStore& tokens) {
-    auto dir = tokens.directory();
-    if (!dir.ok()) return dir.error();
-    if (auto st = util::makeDirs(*dir, 0755); !st.ok()) {
-        return util::errorf("failed to create config directory: {}", st.error());
-    }
-    return *dir;
-}
-
 util::Result<std::string> saveBatchFile(App& app, std::string_view content) {
-    const std::string stamp = batchStamp();
+    const std::string stamp = fileStamp();
     auto saved = writeInWorkingDirectory(stamp, content);
     if (saved.ok()) return saved;
     auto bothFailed = [&](const util::Error& fallbackError) {

@@ -3,7 +3,7 @@
 namespace kova {
 
 // Registration order: create, create-batch, admin-list, delete, list, create-access-control, info,
-// admin-info, reset-pwd, update.
+// admin-info, reset-pwd, update, import.
 void addUserCommands(cli::Command& parent, App& app) {
     parent.addCommand(newUserCreateCmd(app));
     parent.addCommand(newUserCreateBatchCmd(app));
@@ -15,6 +15,7 @@ void addUserCommands(cli::Command& parent, App& app) {
     parent.addCommand(newUserAdminInfoCmd(app));
     parent.addCommand(newUserResetPwdCmd(app));
     parent.addCommand(newUserUpdateCmd(app));
+    parent.addCommand(newUserImportCmd(app));
 }
 
 }  // namespace kova

@@ -21,5 +21,6 @@ std::unique_ptr<cli::Command> newUserInfoCmd(App& app);
 std::unique_ptr<cli::Command> newUserAdminInfoCmd(App& app);
 std::unique_ptr<cli::Command> newUserResetPwdCmd(App& app);
 std::unique_ptr<cli::Command> newUserUpdateCmd(App& app);
+std::unique_ptr<cli::Command> newUserImportCmd(App& app);
 
 }  // namespace kova

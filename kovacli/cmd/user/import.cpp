@@ -1,0 +1,260 @@
+// kovacli user import FILE|-: one user create per row of a CSV or JSON
+// Lines file, through the row runner. Each row is checked as user create
+// checks its flags and sent as the same request. A row without a password
+// gets a generated one, saved before its user is created (see
+// cmd/user/shared/password_file.h).
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+#include "cmd/user/shared/new_user.h"
+#include "cmd/user/shared/password_file.h"
+#include "cmd/user/shared/user_cells.h"
+#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/user.h"
+#include "cmdutil/escaped_print.h"
+#include "cmdutil/json_output.h"
+#include "cmdutil/password_rule.h"
+#include "cmdutil/row_runner.h"
+#include "cmdutil/stderr_line.h"
+#include "cmdutil/value_lookup.h"
+#include "cmdutil/when_flag.h"
+
+namespace kova {
+// Named, so that its names stay apart from those of the other user
+// commands built with it in one unit.
+namespace user_import {
+namespace {
+
+constexpr std::string_view kUsernameColumn = "username";
+constexpr std::string_view kPasswordColumn = "password";
+constexpr std::string_view kGroupColumn = "group";
+constexpr std::string_view kTypeColumn = "type";
+constexpr std::string_view kExpireAtColumn = "expire-at";
+constexpr std::string_view kDeviceLimitColumn = "device-limit";
+constexpr std::string_view kEnforcedMfaColumn = "enforced-mfa";
+constexpr std::array<std::string_view, 7> kColumns = {kUsernameColumn,   kPasswordColumn, kGroupColumn,
+                                                      kTypeColumn,       kExpireAtColumn, kDeviceLimitColumn,
+                                                      kEnforcedMfaColumn};
+
+constexpr std::string_view kCsv = "csv";
+constexpr std::string_view kJsonLines = "jsonl";
+
+struct UserImportFlags {
+    std::string format;  // empty: from the file name
+    bool dryRun = false;
+    bool json = false;
+};
+
+util::Status checkColumn(std::string_view column) {
+    if (std::ranges::find(kColumns, column) != kColumns.end()) return {};
+    return util::Error(formatEscaped(
+        "unknown column \"{}\": the columns are username, password, group, type, expire-at, device-limit and "
+        "enforced-mfa",
+        column));
+}
+
+// The CSV header: every column known (openCsv has refused a repeated one),
+// the username among them.
+util::Status checkColumns(const std::vector<std::string>& columns) {
+    for (const std::string& column : columns) {
+        if (auto status = checkColumn(column); !status.ok()) return status;
+    }
+    if (std::ranges::find(columns, kUsernameColumn) == columns.end())
+        return util::Error("no username column");
+    return {};
+}
+
+util::Result<std::unique_ptr<rows::Reader>> openCsvUsers(rows::ReadFn input) {
+    auto reader = rows::openCsv(std::move(input));
+    if (!reader.ok()) return reader.error();
+    if (auto status = checkColumns((*reader)->columns()); !status.ok()) return status.error();
+    return reader;
+}
+
+// JSON Lines rows name their own columns: each row's are checked with it.
+util::Result<std::unique_ptr<rows::Reader>> openJsonLinesUsers(rows::ReadFn input) {
+    return rows::openJsonLines(std::move(input));
+}
+
+// --format, else the file name's: ".jsonl" is JSON Lines, anything else CSV.
+util::Result<OpenRows> rowsFormat(const std::string& format, const std::string& file) {
+    const std::string_view chosen = !format.empty()            ? std::string_view(format)
+                                    : file.ends_with(".jsonl") ? kJsonLines
+                                                               : kCsv;
+    if (chosen == kCsv) return OpenRows(openCsvUsers);
+    if (chosen == kJsonLines) return OpenRows(openJsonLinesUsers);
+    return invalidFlagValue("format", format, "want csv or jsonl");
+}
+
+// A non-empty cell of the row, or nullptr.
+const std::string* cellOf(const rows::Row& row, std::string_view column) {
+    const std::string* value = row.find(column);
+    return value && !value->empty() ? value : nullptr;
+}
+
+// The user a row names, its empty cells user create's defaults. The expire
+// time is left to checkNewUser, in user create's order.
+util::Result<NewUser> userOfRow(const rows::Row& row) {
+    for (const rows::Field& field : row.fields) {
+        if (auto status = checkColumn(field.name); !status.ok()) return status.error();
+    }
+    NewUser user;
+    if (const std::string* username = row.find(kUsernameColumn)) user.username = *username;
+    if (const std::string* password = cellOf(row, kPasswordColumn)) user.password = *password;
+    if (const std::string* group = cellOf(row, kGroupColumn)) user.groupName = *group;
+    if (const std::string* type = cellOf(row, kTypeColumn)) user.userType = *type;
+    if (const std::string* limit = cellOf(row, kDeviceLimitColumn)) {
+        auto parsed = parseDeviceLimitCell(*limit);
+        if (!parsed.ok()) return parsed.error();
+        user.deviceLimit = static_cast<int32_t>(*parsed);
+    }
+    if (const std::string* mfa = cellOf(row, kEnforcedMfaColumn)) {
+        auto parsed = parseEnforcedMfaCell(*mfa);
+        if (!parsed.ok()) return parsed.error();
+        user.enforcedMfa = *parsed;
+    }
+    return user;
+}
+
+// Codes after which the Manager may have created the user all the same.
+bool mayHaveCreated(grpc::StatusCode code) {
+    return code == grpc::StatusCode::DEADLINE_EXCEEDED || code == grpc::StatusCode::CANCELLED ||
+           code == grpc::StatusCode::UNKNOWN || code == grpc::StatusCode::UNAVAILABLE;
+}
+
+class Importer {
+public:
+    Importer(App& app, const UserImportFlags& flags)
+        : app_(app), flags_(flags), passwords_(app), exists_(flags.dryRun ? lookUpUsernames(app) : nullptr) {}
+
+    RowOutcome row(const rows::Row& row) {
+        if (const std::string* username = row.find(kUsernameColumn)) {
+            const auto [first, isNew] = firstRows_.emplace(*username, row.line);
+            if (!isNew) return RowOutcome::failed(util::errorf("repeats row {}", first->second));
+        }
+        auto user = userOfRow(row);
+        if (!user.ok()) return RowOutcome::failed(user.error());
+        const std::string* expireAt = cellOf(row, kExpireAtColumn);
+        const SetExpireTime setExpireTime = [expireAt](int64_t& expireTime) -> util::Status {
+            if (!expireAt) return {};
+            auto seconds = expireAtSeconds(*expireAt);
+            if (!seconds.ok()) return seconds.error();
+            expireTime = *seconds;
+            return {};
+        };
+        // A dry run checks a generated password too, and saves none.
+        const bool generate = user->password.empty();
+        if (generate) {
+            auto password = generatePassword();
+            if (!password.ok()) return RowOutcome::stopRun(password.error());
+            user->password = *password;
+        }
+        std::string notice;
+        if (auto status = checkNewUser(*user, setExpireTime, false, notice); !status.ok()) {
+            return RowOutcome::failed(status.error());
+        }
+        if (flags_.dryRun) return checkAbsent(user->username);
+        return create(*user, generate, notice);
+    }
+
+    const std::string& passwordFile() const { return passwords_.path(); }
+
+private:
+    RowOutcome checkAbsent(const std::string& username) {
+        const Presence presence = exists_(username);
+        if (presence.failure) return *presence.failure;
+        if (presence.found) {
+            return RowOutcome::failed(util::Error(formatEscaped("user '{}' already exists", username)));
+        }
+        return RowOutcome::done(formatEscaped("Would create user named '{}'\n", username));
+    }
+
+    RowOutcome create(const NewUser& user, bool generated, const std::string& notice) {
+        // The password is saved before the user can exist; a run that
+        // cannot save it stops here.
+        if (generated) {
+            if (auto saved = passwords_.add(user.username, user.password); !saved.ok()) {
+                return RowOutcome::stopRun(saved.error());
+            }
+        }
+        pb::Empty reply;
+        auto status = callAuthorizedForStatus(app_, &ManagerClient::UserCreate, newUserRequest(user), reply);
+        if (status.ok() && status->ok()) return RowOutcome::done(notice + userCreatedLine(user.username));
+
+        RowOutcome outcome =
+            status.ok() ? RowOutcome{failedCall(*status, "").kind, userCreateError(*status).message()}
+                        : RowOutcome::stopRun(status.error());
+        if (!generated) return outcome;
+        if (status.ok() && mayHaveCreated(status->error_code())) {
+            outcome.text += "; its password stays in the password file in case the user was created";
+        } else if (auto taken = passwords_.takeBack(); !taken.ok()) {
+            return RowOutcome::stopRun(taken.error());
+        }
+        return outcome;
+    }
+
+    App& app_;
+    const UserImportFlags& flags_;
+    PasswordFile passwords_;
+    LookupFunc exists_;
+    // The row of each name's first appearance.
+    std::unordered_map<std::string, std::size_t> firstRows_;
+};
+
+util::Status runUserImport(App& app, const UserImportFlags& flags, const std::string& file) {
+    auto open = rowsFormat(flags.format, file);
+    if (!open.ok()) return open.error();
+    Importer importer(app, flags);
+    const util::Status ran =
+        runRows(app,
+                {.file = file,
+                 .words = {.one = "user", .many = "users", .done = "created", .wouldDo = "would-create"},
+                 .key = kUsernameColumn,
+                 .dryRun = flags.dryRun,
+                 .json = flags.json},
+                *open, [&importer](const rows::Row& row) { return importer.row(row); });
+    if (!importer.passwordFile().empty()) {
+        const std::string line =
+            formatEscaped("Generated passwords saved to file: {}", importer.passwordFile());
+        if (flags.json) {
+            printStderrLine(line);
+        } else {
+            app.out << line << '\n';
+        }
+    }
+    return ran;
+}
+
+}  // namespace
+}  // namespace user_import
+
+std::unique_ptr<cli::Command> newUserImportCmd(App& app) {
+    auto flags = std::make_shared<user_import::UserImportFlags>();
+    auto cmd = std::make_unique<cli::Command>(
+        "import FILE|-", "Create the users of a CSV or JSON Lines file",
+        fmt::format(
+            "Create one user per row of FILE (\"-\": standard input), CSV with a header row or JSON Lines.\n"
+            "Columns: username (required), password, group, type (regularUser, shortTermUser), expire-at\n"
+            "(as --expire-at of user create), device-limit (default 3) and enforced-mfa (true/false, yes/no,\n"
+            "1/0). A row without a password gets a generated one; generated passwords are saved to a\n"
+            "file (mode 0600) whose path is printed.\n\n{}",
+            kPasswordPolicyHelp));
+    cmd->takesArgs = true;
+    auto& f = cmd->flags();
+    f.stringVar(&flags->format, "format", "", "",
+                "The file's format: csv or jsonl (default: jsonl for a .jsonl file name, else csv)");
+    f.boolVar(&flags->dryRun, "dry-run", "", false,
+              "Create nothing; check each row, and that the Manager has no such user yet");
+    addJsonFlag(*cmd, flags->json, "Print one JSON object per row, a line each");
+    cmd->run = [&app, flags](cli::Command&, const cli::Args& args) -> util::Status {
+        if (args.size() != 1) return util::Error("user import takes one file name (\"-\": standard input)");
+        return user_import::runUserImport(app, *flags, args[0]);
+    };
+    return cmd;
+}
+
+}  // namespace kova

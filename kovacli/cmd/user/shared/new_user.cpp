@@ -1,0 +1,85 @@
+#include "cmd/user/shared/new_user.h"
+
+#include <fmt/chrono.h>
+
+#include "client/errors.h"
+#include "cmd/user/shared/device_limit.h"
+#include "cmd/user/shared/user_rules.h"
+#include "cmdutil/escaped_print.h"
+#include "cmdutil/password_rule.h"
+#include "cmdutil/when_flag.h"
+
+namespace kova {
+namespace {
+
+util::Status checkExpireTime(int64_t expireTime, bool secondsTyped) {
+    // Only typed seconds can be milliseconds by mistake.
+    if (secondsTyped && expireTime > kLatestExpireSeconds) {
+        return util::Error("invalid expire time format. Please use UNIX second (not millisecond)");
+    }
+    if (expiresInThePast(expireTime)) return pastExpireError();
+    return {};
+}
+
+}  // namespace
+
+util::Status checkNewUser(NewUser& user, const SetExpireTime& setExpireTime, bool secondsTyped,
+                          std::string& notice) {
+    if (auto st = validateUsername(user.username, "username"); !st.ok()) return st;
+    if (auto st = validatePassword(user.password, "password"); !st.ok()) return st;
+    if (auto st = checkDeviceLimit(user.deviceLimit); !st.ok()) return st;
+    if (auto st = setExpireTime(user.expireTime); !st.ok()) return st;
+    if (user.expireTime != 0) {
+        if (auto st = checkExpireTime(user.expireTime, secondsTyped); !st.ok()) return st;
+        if (user.userType == kRegularUser) {
+            notice = "The chosen user type is `regular`, expire time will be ignored\n";
+        }
+    }
+    if (!isRegularAccountType(user.userType)) {
+        return util::Error("invalid user type. Must be one of: regularUser, shortTermUser");
+    }
+    if (user.userType != kRegularUser && user.expireTime == 0) {
+        return util::Error("user type is not regularUser. Must set an expiration time");
+    }
+    return {};
+}
+
+util::Result<int64_t> expireAtSeconds(const std::string& expireAt) {
+    constexpr util::WhenForms kExpireForms{.durations = util::WhenDirection::forward};
+    const util::WhenTime now = util::whenNow();
+    auto when = parseWhenFlag("expire-at", expireAt, kExpireForms, now);
+    if (!when.ok()) return when.error();
+    if (*when <= now) return pastExpireError();
+    const int64_t seconds = std::chrono::floor<std::chrono::seconds>(*when).time_since_epoch().count();
+    if (seconds > kLatestExpireSeconds) {
+        return invalidFlagValue("expire-at", expireAt,
+                                fmt::format("later than the latest expire time, {:%Y-%m-%d %H:%M:%S} UTC",
+                                            fmt::gmtime(static_cast<std::time_t>(kLatestExpireSeconds))));
+    }
+    return seconds;
+}
+
+pb::User::CreateRequest newUserRequest(const NewUser& user) {
+    pb::User::CreateRequest request;
+    request.set_username(user.username);
+    request.set_password(user.password);
+    request.set_account_type(user.userType);
+    request.set_expire_at(user.expireTime);
+    request.set_user_group(user.groupName);
+    request.set_enforced_mfa(user.enforcedMfa);
+    request.set_device_limit(user.deviceLimit);
+    return request;
+}
+
+util::Error userCreateError(const grpc::Status& status) {
+    if (isManagerPasswordRefusal(status, ManagerPasswordWords::pattern)) {
+        return util::Error(passwordRuleStatement("password"));
+    }
+    return util::errorf("user creation failed: {}", grpcErrorDesc(status));
+}
+
+std::string userCreatedLine(const std::string& username) {
+    return formatEscaped("Successfully created user named '{}'\n", username);
+}
+
+}  // namespace kova
