@@ -71,6 +71,12 @@ public:
         return grpc::Status::OK;
     }
 
+    // Every user is accepted and none is kept: `user import` is measured
+    // against a loop of `user create`.
+    grpc::Status UserCreate(grpc::ServerContext*, const pb::User::CreateRequest*, pb::Empty*) override {
+        return grpc::Status::OK;
+    }
+
 private:
     static constexpr std::size_t kExportBytes = 20u << 20;
 
