@@ -19,26 +19,18 @@ struct SecretSource {
     std::string stdinFlag() const { return secret.flag + "-stdin"; }
 };
 
-// "New password: ", on standard error: standard output may be a pipe.
-void promptFor(const SecretSource& source) {
-    std::string prompt = source.secret.what + ": ";
-    prompt.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(prompt.front())));
-    std::fwrite(prompt.data(), 1, prompt.size(), stderr);
+// "New password: " or "Retype new password: ", on standard error: standard
+// output may be a pipe.
+void prompt(std::string text) {
+    text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-}
-
-// The next line of in; when in is the process's own standard input and that
-// is a terminal, asked for with a prompt and read with echo off.
-util::Result<InputLine> readPossiblyTyped(std::istream& in, const SecretSource& source) {
-    const HiddenTyping hidden(in);
-    if (hidden.atTerminal()) promptFor(source);
-    return readInputLine(in);
 }
 
 // One line without its line feed (and a carriage return before it). Input
 // that ends after some bytes but before a line feed still counts as a line.
-util::Result<std::string> readSecretLine(std::istream& in, const SecretSource& source) {
-    auto read = readPossiblyTyped(in, source);
+util::Result<std::string> readLineOf(std::istream& in, const SecretSource& source) {
+    auto read = readInputLine(in);
     if (!read.ok()) return util::errorf("--{}: error reading standard input", source.stdinFlag());
     std::string& line = read->text;
     if (read->tooLong) {
@@ -55,6 +47,23 @@ util::Result<std::string> readSecretLine(std::istream& in, const SecretSource& s
                             source.secret.what);
     }
     return std::move(line);
+}
+
+// The secret's line. When in is the process's own standard input and that
+// is a terminal, it is asked for and read with echo off; a new secret is
+// then asked for twice, since a typo nobody saw would become it.
+util::Result<std::string> readSecretLine(std::istream& in, const SecretSource& source) {
+    const HiddenTyping hidden(in);
+    if (hidden.atTerminal()) prompt(source.secret.what + ": ");
+    auto line = readLineOf(in, source);
+    if (!line.ok() || !hidden.atTerminal() || !source.secret.isNew) return line;
+    prompt("Retype " + source.secret.what + ": ");
+    auto again = readLineOf(in, source);
+    if (!again.ok()) return again;
+    if (*again != *line) {
+        return util::errorf("--{}: the {}s do not match", source.stdinFlag(), source.secret.what);
+    }
+    return line;
 }
 
 util::Status readSecrets(cli::Command& cmd, std::istream& in, const std::vector<SecretSource>& sources) {

@@ -11,8 +11,9 @@
 namespace kova {
 
 struct StdinSecret {
-    std::string flag;  // the secret's own flag: "password"
-    std::string what;  // how help and messages name the secret: "new password"
+    std::string flag;    // the secret's own flag: "password"
+    std::string what;    // how help and messages name the secret: "new password"
+    bool isNew = false;  // a secret being set, such as a new password
 };
 
 // Declares --<flag>-stdin for each secret flag already declared on cmd, and
@@ -22,7 +23,8 @@ struct StdinSecret {
 // if its own flag had been given, so the command's checks and the
 // required-flag check apply unchanged. Giving both forms of one secret is
 // refused before anything is read. Typed at a terminal, each is asked for
-// on standard error ("New password: ") and read with echo off.
+// on standard error ("New password: ") and read with echo off; a new secret
+// is asked for again ("Retype new password: ") and must be typed the same.
 void readSecretsFromStdin(cli::Command& cmd, std::istream& in, const std::vector<StdinSecret>& secrets);
 
 }  // namespace kova

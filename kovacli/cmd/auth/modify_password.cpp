@@ -48,7 +48,9 @@ std::unique_ptr<cli::Command> newAuthModifyPasswordCmd(App& app) {
     cmd->flags().markRequired("old-password");
     cmd->flags().markRequired("new-password");
     // With both -stdin flags the old password is the first line, the new one the second.
-    readSecretsFromStdin(*cmd, app.in, {{"old-password", "old password"}, {"new-password", "new password"}});
+    readSecretsFromStdin(
+        *cmd, app.in,
+        {{"old-password", "old password"}, {.flag = "new-password", .what = "new password", .isNew = true}});
     cmd->addPreRun([flags](cli::Command&, const cli::Args&) {
         return validatePassword(flags->newPassword, "new password");
     });

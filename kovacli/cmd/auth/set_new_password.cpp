@@ -40,7 +40,9 @@ std::unique_ptr<cli::Command> newAuthSetNewPasswordCmd(App& app) {
     cmd->flags().stringVar(&flags->newPassword, "new-password", "p", "", "New password to set (required)");
     cmd->flags().markRequired("access-token");
     cmd->flags().markRequired("new-password");
-    readSecretsFromStdin(*cmd, app.in, {{"access-token", "access token"}, {"new-password", "new password"}});
+    readSecretsFromStdin(
+        *cmd, app.in,
+        {{"access-token", "access token"}, {.flag = "new-password", .what = "new password", .isNew = true}});
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runAuthSetNewPassword(app, *flags); };
     return cmd;
 }

@@ -40,7 +40,7 @@ std::unique_ptr<cli::Command> newUserResetPwdCmd(App& app) {
     cmd->flags().stringVar(&flags->newPassword, "new-pwd", "n", "", "New passworkd for Reset Password");
     cmd->flags().markRequired("username");
     cmd->flags().markRequired("new-pwd");
-    readSecretsFromStdin(*cmd, app.in, {{"new-pwd", "new password"}});
+    readSecretsFromStdin(*cmd, app.in, {{.flag = "new-pwd", .what = "new password", .isNew = true}});
     cmd->addPreRun([flags](cli::Command&, const cli::Args&) {
         return validatePassword(flags->newPassword, "password");
     });

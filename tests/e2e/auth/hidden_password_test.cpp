@@ -301,14 +301,16 @@ TEST_F(AuthHiddenPasswordTest, StdinSecretIsAskedForWithEchoOff) {
         if (!errorsToFile) ASSERT_TRUE(session.waitFor("New password: ")) << session.screen();
         EXPECT_TRUE(session.waitEchoes(false));
         session.type("N3w-pass\n");
+        if (!errorsToFile) ASSERT_TRUE(session.waitFor("\nRetype new password: ")) << session.screen();
+        session.type("N3w-pass\n");
         ASSERT_TRUE(session.waitFor("\nSuccessfully reset password for user bob\n")) << session.screen();
         const int status = session.waitExit();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(session.screen().find("N3w-pass"), std::string::npos) << session.screen();
         EXPECT_TRUE(session.echoes());
         if (errorsToFile) {
-            EXPECT_EQ(session.screen().find("New password: "), std::string::npos) << session.screen();
-            EXPECT_EQ(fileContent(home() / "stderr.txt"), "New password: ");
+            EXPECT_EQ(session.screen().find("password: "), std::string::npos) << session.screen();
+            EXPECT_EQ(fileContent(home() / "stderr.txt"), "New password: Retype new password: ");
         }
     }
     const auto calls = manager.calls();
@@ -319,6 +321,115 @@ TEST_F(AuthHiddenPasswordTest, StdinSecretIsAskedForWithEchoOff) {
             "UserResetPassword", R"({"username":"bob","new_password":"N3w-pass"})", call.json, &difference))
             << difference;
     }
+}
+
+// A password being set is typed blind, so it is asked for twice: a typo
+// would become the password. The two must agree before anything is sent;
+// every other secret is asked for once.
+TEST_F(AuthHiddenPasswordTest, APasswordBeingSetIsTypedTwice) {
+    std::filesystem::create_directories(tokenFile().parent_path());
+    std::ofstream(tokenFile()) << kSignedIn;
+    const fake::Reply admin = fake::Reply::ok(R"({"username":"kovaadmin"})");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> before;  // prompts answered first, once each
+        std::string prompt, retype;
+        std::string mismatch;
+        std::vector<std::pair<std::string, fake::Reply>> replies;
+        std::string done;
+        std::string method, request;  // the last call, with the password "N3w#pass1"
+    } rows[] = {
+        {{"auth", "modify-password", "--old-password-stdin", "--new-password-stdin"},
+         {{"Old password: ", "Old#pass1"}},
+         "New password: ",
+         "Retype new password: ",
+         "--new-password-stdin: the new passwords do not match",
+         {{"AdminUserInfo", admin}, {"AuthModifyPassword", fake::Reply::ok()}},
+         "Successfully modified password for user kovaadmin\n",
+         "AuthModifyPassword",
+         R"({"username":"kovaadmin","old_password":"Old#pass1","new_password":"N3w#pass1"})"},
+        {{"auth", "set-new-password", "--access-token-stdin", "--new-password-stdin"},
+         {{"Access token: ", "tmp-9"}},
+         "New password: ",
+         "Retype new password: ",
+         "--new-password-stdin: the new passwords do not match",
+         {{"AuthSetNewPassword", fake::Reply::ok()}},
+         "Successfully set new password\n",
+         "AuthSetNewPassword",
+         R"({"access_token":"tmp-9","new_password":"N3w#pass1"})"},
+        {{"user", "reset-pwd", "-u", "bob", "--new-pwd-stdin"},
+         {},
+         "New password: ",
+         "Retype new password: ",
+         "--new-pwd-stdin: the new passwords do not match",
+         {{"UserResetPassword", fake::Reply::ok()}},
+         "Successfully reset password for user bob\n",
+         "UserResetPassword",
+         R"({"username":"bob","new_password":"N3w#pass1"})"},
+        {{"user", "create", "-u", "alice", "--password-stdin"},
+         {},
+         "Password: ",
+         "Retype password: ",
+         "--password-stdin: the passwords do not match",
+         {{"UserCreate", fake::Reply::ok()}},
+         "Successfully created user named 'alice'\n",
+         "UserCreate",
+         R"({"username":"alice","password":"N3w#pass1","account_type":"regularUser","device_limit":3})"},
+    };
+    for (const auto& row : rows) {
+        for (const bool same : {true, false}) {
+            SCOPED_TRACE(row.args[1] + (same ? ", typed the same" : ", typed differently"));
+            fake::FakeManager manager;
+            ASSERT_TRUE(manager.started());
+            for (const auto& [method, reply] : row.replies) manager.script(method, reply);
+
+            TerminalSession session(row.args, home(), manager.address());
+            ASSERT_TRUE(session.started());
+            for (const auto& [prompt, answer] : row.before) {
+                ASSERT_TRUE(session.waitFor(prompt)) << session.screen();
+                session.type(answer + "\n");
+            }
+            ASSERT_TRUE(session.waitFor(row.prompt)) << session.screen();
+            EXPECT_FALSE(session.echoes());
+            session.type("N3w#pass1\n");
+            ASSERT_TRUE(session.waitFor("\n" + row.retype)) << session.screen();
+            session.type(same ? "N3w#pass1\n" : "N3w#pass2\n");
+
+            // The error line starts with its time.
+            ASSERT_TRUE(session.waitFor(same ? "\n" + row.done : " " + row.mismatch + "\n"))
+                << session.screen();
+            const int status = session.waitExit();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (same ? 0 : 1)) << status;
+            EXPECT_EQ(session.screen().find("N3w#pass"), std::string::npos) << session.screen();
+            EXPECT_TRUE(session.echoes());
+            const auto calls = manager.calls();
+            if (!same) {
+                EXPECT_TRUE(calls.empty());
+                continue;
+            }
+            ASSERT_FALSE(calls.empty());
+            std::string difference;
+            EXPECT_TRUE(
+                fake::FakeManager::sameRequest(row.method, row.request, calls.back().json, &difference))
+                << difference;
+        }
+    }
+}
+
+TEST_F(AuthHiddenPasswordTest, ASignInPasswordIsTypedOnce) {
+    fake::FakeManager manager;
+    ASSERT_TRUE(manager.started());
+    manager.script("AuthLoginWithPassword",
+                   fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})"));
+    TerminalSession session({"auth", "login", "-u", "kovaadmin", "--password-stdin"}, home(),
+                            manager.address());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor("Password: ")) << session.screen();
+    session.type("Secr3t#pw1\n");
+    ASSERT_TRUE(session.waitFor("\nSuccessfully logged in as kovaadmin\n")) << session.screen();
+    const int status = session.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(manager.calls().size(), 1u);
 }
 
 TEST_F(AuthHiddenPasswordTest, StdinSecretPromptGivesTheEchoBackOnCtrlC) {
