@@ -84,7 +84,7 @@ util::Status runNetworkCreate(App& app, const NetworkCreateFlags& flags) {
 
     auto algorithm = pickAlgorithm(app, flags, std::move(names));
     if (!algorithm.ok()) return algorithm.error();
-    if (*algorithm == "SM4" && flags.obfuscation) return util::Error(kSM4WithObfuscation);
+    if (auto status = checkObfuscationSupported(*algorithm, flags.obfuscation); !status.ok()) return status;
 
     pb::Network::CreateRequest request;
     request.set_network_name(flags.networkName);

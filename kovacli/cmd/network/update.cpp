@@ -76,8 +76,8 @@ util::Status checkUpdateNetwork(App& app, const NetworkUpdateFlags& flags, const
     if (!flags.encryptionAlgo.empty()) {
         if (auto status = checkAlgorithmOffered(app, flags.encryptionAlgo); !status.ok()) return status;
     }
-    if ((flags.encryptionAlgo == "SM4" || flags.encryptionAlgo == "sm4") && flags.obfuscation) {
-        return util::Error(kSM4WithObfuscation);
+    if (auto status = checkObfuscationSupported(flags.encryptionAlgo, flags.obfuscation); !status.ok()) {
+        return status;
     }
     if (given.changed("name")) {
         if (auto status = checkNetworkName(flags.NetworkName); !status.ok()) return status;

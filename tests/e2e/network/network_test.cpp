@@ -216,16 +216,30 @@ TEST_F(NetworkTest, CreateRefusesSM4WithObfuscation) {
                        R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"SM4"})");
     sm4.stdinText = "1\n";
     runCase(sm4);
-    // Only the exact name "SM4" is refused.
-    Case lower = created(
-        {"-n", "ab", "-s", "10.0.0.0/8", "--obfuscation"}, "ab",
-        R"({"network_name":"ab","routed_networks":["10.0.0.0/8"],"encryption_algo":"sm4","obfuscation":true})");
-    lower.replies[0].second = fake::Reply::ok(R"({"algorithm":["sm4","SM4"]})");
-    lower.out =
-        "Please choose from encryption methods listed below: 1. SM4 \t2. sm4 \t"
-        "Enter index of encryption methods to choose from (or 'quit' to cancel): "
-        "Successfully created new network named 'ab'\n";
-    runCase(lower);
+    // SM4 is refused in every spelling the algorithm lookup takes for it.
+    const std::vector<std::string> withObfuscation = {"network", "create",     "-n",           "ab",
+                                                      "-s",      "10.0.0.0/8", "--obfuscation"};
+    const auto refusedWith = [&](const std::string& algorithms, std::vector<std::string> more,
+                                 const std::string& stdinText, const std::string& out) {
+        std::vector<std::string> args = withObfuscation;
+        args.insert(args.end(), more.begin(), more.end());
+        return Case{.args = args,
+                    .stdinText = stdinText,
+                    .replies = {{"ManagerListEncryptionAlgorithms", fake::Reply::ok(algorithms)}},
+                    .out = out,
+                    .err = kSM4Refusal,
+                    .calls = {{authCall("ManagerListEncryptionAlgorithms")}}};
+    };
+    runCases({
+        {"the Manager's sm4 chosen at the prompt",
+         refusedWith(R"({"algorithm":["sm4","SM4"]})", {}, "2\n",
+                     "Please choose from encryption methods listed below: 1. SM4 \t2. sm4 \t"
+                     "Enter index of encryption methods to choose from (or 'quit' to cancel): ")},
+        {"--encryption-algo SM4 naming the Manager's sm4",
+         refusedWith(R"({"algorithm":["chacha20-poly1305","sm4"]})", {"--encryption-algo", "SM4"}, "", "")},
+        {"--encryption-algo with a long s", refusedWith(R"({"algorithm":["chacha20-poly1305","sm4"]})",
+                                                        {"--encryption-algo", "\u017Fm4"}, "", "")},
+    });
 }
 
 // --encryption-algo names the algorithm instead of the prompt: any case,
@@ -429,11 +443,28 @@ TEST_F(NetworkTest, UpdateAlgorithmCheck) {
          {.args = update("SM4", "--obfuscation=true"),
           .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}},
           .err = kSM4Refusal}},
-        {"Sm4 is left to the Manager",
+        // SM4 in any spelling the algorithm lookup takes for it.
+        {"Sm4 with obfuscation",
          {.args = update("Sm4", "--obfuscation"),
+          .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}},
+          .err = kSM4Refusal,
+          .calls = {{list}}}},
+        {"a long s with obfuscation",
+         {.args = update("\u017Fm4", "--obfuscation"),
+          .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}},
+          .err = kSM4Refusal,
+          .calls = {{list}}}},
+        {"sM4 with obfuscation and no list from the Manager",
+         {.args = update("sM4", "--obfuscation"),
+          .replies = {{"ManagerListEncryptionAlgorithms",
+                       fake::Reply::error(grpc::StatusCode::INTERNAL, "down")}},
+          .err = kSM4Refusal,
+          .calls = {{list}}}},
+        {"sm4 without obfuscation",
+         {.args = update("sm4", "--obfuscation=false"),
           .replies = {{"ManagerListEncryptionAlgorithms", kAlgorithms}, {"NetworkUpdate", fake::Reply::ok()}},
           .out = "Network updated successfully.\n",
-          .calls = {{list, sent("Sm4", true)}}}},
+          .calls = {{list, sent("sm4", false)}}}},
     });
 }
 

@@ -56,6 +56,17 @@ util::Error missingGroup(const std::string& groupId, const pb::NetworkGroup::Lis
     return util::Error(message);
 }
 
+// Whether value names the algorithm name, ignoring case as RE2 does: by
+// Unicode simple case folding. The quoted name matches itself and nothing
+// else.
+bool sameAlgorithm(std::string_view value, const std::string& name) {
+    RE2::Options options;
+    options.set_case_sensitive(false);
+    options.set_log_errors(false);
+    const RE2 sameName(RE2::QuoteMeta(name), options);
+    return sameName.ok() ? RE2::FullMatch(value, sameName) : value == name;
+}
+
 }  // namespace
 
 util::Status checkNetworkName(std::string_view name) {
@@ -106,14 +117,8 @@ util::Status checkNetworkGroupExists(App& app, const std::string& groupId) {
 const std::string* findOfferedAlgorithm(std::string_view value, const std::vector<std::string>& names) {
     // A Manager may offer two spellings of one name ("sm4" and "SM4").
     if (auto exact = std::ranges::find(names, value); exact != names.end()) return &*exact;
-    RE2::Options options;
-    options.set_case_sensitive(false);
-    options.set_log_errors(false);
     for (const auto& name : names) {
-        // RE2 folds case by Unicode simple case folding; the quoted name
-        // matches itself and nothing else.
-        const RE2 sameName(RE2::QuoteMeta(name), options);
-        if (sameName.ok() ? RE2::FullMatch(value, sameName) : value == name) return &name;
+        if (sameAlgorithm(value, name)) return &name;
     }
     return nullptr;
 }
@@ -121,6 +126,13 @@ const std::string* findOfferedAlgorithm(std::string_view value, const std::vecto
 util::Error unknownAlgorithmError(std::string_view value, const std::vector<std::string>& names) {
     return util::errorf("invalid encryption algorithm '{}'. Available options: {}", value,
                         fmt::join(names, ", "));
+}
+
+util::Status checkObfuscationSupported(std::string_view algorithm, bool obfuscation) {
+    if (!obfuscation || !sameAlgorithm(algorithm, "SM4")) return {};
+    return util::Error(
+        "SM4 encryption algorithm does not support obfuscation. Please choose a different encryption method or "
+        "disable obfuscation");
 }
 
 }  // namespace kova

@@ -12,11 +12,6 @@
 
 namespace kova {
 
-// SM4 cannot carry obfuscated traffic; both commands refuse the mix.
-inline constexpr const char* kSM4WithObfuscation =
-    "SM4 encryption algorithm does not support obfuscation. Please choose a different "
-    "encryption method or disable obfuscation";
-
 // 2 to 16 characters of Han script, ASCII letters and digits and ! @ $ _ . -
 util::Status checkNetworkName(std::string_view name);
 
@@ -38,5 +33,9 @@ const std::string* findOfferedAlgorithm(std::string_view value, const std::vecto
 
 // The refusal of an algorithm the Manager does not offer, listing names.
 util::Error unknownAlgorithmError(std::string_view value, const std::vector<std::string>& names);
+
+// SM4 cannot carry obfuscated traffic: refuses the mix, taking algorithm for
+// SM4 as findOfferedAlgorithm would ("sm4" too).
+util::Status checkObfuscationSupported(std::string_view algorithm, bool obfuscation);
 
 }  // namespace kova
