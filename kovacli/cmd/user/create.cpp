@@ -11,10 +11,6 @@
 namespace kova {
 namespace {
 
-// The latest expire time taken for seconds: 2057-07-07 11:18:32 UTC. A
-// millisecond count of any present-day time lies far above it.
-constexpr int64_t kLatestExpireSeconds = 2761730312;
-
 struct UserCreateFlags {
     std::string username;
     std::string password;
@@ -103,7 +99,7 @@ std::unique_ptr<cli::Command> newUserCreateCmd(App& app) {
     f.boolVar(&flags->enforcedMfa, "enforced-mfa", "", false, "Enforced MFA");
     f.markRequired("username");
     f.markRequired("password");
-    readSecretsFromStdin(*cmd, app.in, {{"password", "password"}});
+    readSecretsFromStdin(*cmd, app.in, {{.flag = "password", .what = "password", .isNew = true}});
     cmd->addPreRun([&app, flags](cli::Command& self, const cli::Args&) {
         return checkCreateUser(app, self.flags(), *flags);
     });

@@ -150,6 +150,9 @@ TEST_F(UserCreateBatchTest, ExpireAt) {
         {{"--expire", "2524608000", "--expire-at", "2050-01-01"},
          "--expire-at cannot be combined with --expire"},
         {{"--expire-at", "2020-01-01T00:00:00Z"}, "invalid expire time format. Please use UNIX second"},
+        {{"--expire-at", "0s"}, "invalid expire time format. Please use UNIX second"},
+        {{"--expire-at", "9223372036854s"},
+         "invalid --expire-at \"9223372036854s\": later than the latest expire time, 2057-07-07 11:18:32 UTC"},
         {{"--expire-at", "2050-01-01 24:00"},
          "invalid --expire-at \"2050-01-01 24:00\": want a duration such as 90d, a date (2026-12-01), a "
          "local date "

@@ -127,8 +127,8 @@ TEST_F(UserCreateTest, ExpireAtSendsUnixSeconds) {
         {{"-t", "shortTermUser", "--expire-at", "2050-01-01T08:00:00.900+01:00"},
          "shortTermUser",
          2524633200},
-        // Beyond the seconds bound of --expire: a moment cannot be milliseconds by mistake.
-        {{"-t", "shortTermUser", "--expire-at", "2060-01-01 12:00"}, "shortTermUser", 2840155200},
+        // The latest expire time --expire takes.
+        {{"-t", "shortTermUser", "--expire-at", "2057-07-07T11:18:32Z"}, "shortTermUser", 2761730312},
         // A regular user gets the notice, as with --expire.
         {{"--expire-at", "2050-01-01 08:30:15"}, "regularUser", 2524609815},
     };
@@ -166,11 +166,21 @@ TEST_F(UserCreateTest, ExpireAtRefusals) {
         "want a duration such as 90d, a date (2026-12-01), a local date and time (2026-12-01 08:30) or an "
         "RFC 3339 time";
     const std::string past = "invalid expire time format. Please use UNIX second";
+    const std::string tooLate = "later than the latest expire time, 2057-07-07 11:18:32 UTC";
     struct Row {
         std::vector<std::string> flags;  // after "user create"
         std::string err;
     };
     const Row rows[] = {
+        // Now is not in the future.
+        {{"-u", "alice", "-p", "Passw0rd!", "-t", "shortTermUser", "--expire-at", "0s"}, past},
+        // No later than --expire goes.
+        {{"-u", "alice", "-p", "Passw0rd!", "-t", "shortTermUser", "--expire-at", "2057-07-07T11:18:33Z"},
+         "invalid --expire-at \"2057-07-07T11:18:33Z\": " + tooLate},
+        {{"-u", "alice", "-p", "Passw0rd!", "-t", "shortTermUser", "--expire-at", "2060-01-01 12:00"},
+         "invalid --expire-at \"2060-01-01 12:00\": " + tooLate},
+        {{"-u", "alice", "-p", "Passw0rd!", "-t", "shortTermUser", "--expire-at", "9223372036854s"},
+         "invalid --expire-at \"9223372036854s\": " + tooLate},
         {{"-u", "alice", "-p", "Passw0rd!", "--expire-at", "2050-01-01", "--expire", "2524608000"},
          "--expire-at cannot be combined with --expire"},
         {{"-u", "alice", "-p", "Passw0rd!", "--expire", "0", "--expire-at", "90d"},

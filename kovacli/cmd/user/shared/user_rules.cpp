@@ -1,5 +1,6 @@
 #include "cmd/user/shared/user_rules.h"
 
+#include <fmt/chrono.h>
 #include <fmt/ostream.h>
 #include <re2/re2.h>
 
@@ -45,11 +46,18 @@ util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireA
     if (!given.changed("expire-at")) return {};
     if (given.changed("expire")) return combinedFlagsError("expire-at", "expire");
     constexpr util::WhenForms kExpireForms{.durations = util::WhenDirection::forward};
-    auto when = parseWhenFlag("expire-at", expireAt, kExpireForms, util::whenNow());
+    const util::WhenTime now = util::whenNow();
+    auto when = parseWhenFlag("expire-at", expireAt, kExpireForms, now);
     if (!when.ok()) return when.error();
+    // Checked here too: "0s" would be now, and the epoch itself, 0, would
+    // pass for no expire time.
+    if (*when <= now) return pastExpireError();
     const int64_t seconds = std::chrono::floor<std::chrono::seconds>(*when).time_since_epoch().count();
-    // Checked here too: the epoch itself, 0, would pass for no expire time.
-    if (expiresInThePast(seconds)) return pastExpireError();
+    if (seconds > kLatestExpireSeconds) {
+        return invalidFlagValue("expire-at", expireAt,
+                                fmt::format("later than the latest expire time, {:%Y-%m-%d %H:%M:%S} UTC",
+                                            fmt::gmtime(static_cast<std::time_t>(kLatestExpireSeconds))));
+    }
     expireTime = seconds;
     return {};
 }

@@ -25,6 +25,11 @@ bool isRegularAccountType(std::string_view type);
 // subject names the value in the messages: "username", "username prefix".
 util::Status validateUsername(std::string_view username, std::string_view subject);
 
+// The latest expire time taken, in seconds since the epoch: 2057-07-07
+// 11:18:32 UTC. A millisecond count of any present-day time lies far above
+// it, so --expire cannot take one for seconds.
+inline constexpr int64_t kLatestExpireSeconds = 2761730312;
+
 // An expire time (seconds since the epoch) that lies before the present.
 bool expiresInThePast(int64_t expireAt);
 
@@ -36,8 +41,9 @@ util::Error pastExpireError();
 void addExpireAtFlag(cli::Command& cmd, std::string& expireAt);
 
 // When --expire-at is given, puts its moment into expireTime as Unix
-// seconds; refuses it together with --expire, when it names no moment and
-// when the moment has passed (pastExpireError). Without it: nothing.
+// seconds; refuses it together with --expire, when it names no moment, when
+// the moment is not in the future (pastExpireError) and when it lies beyond
+// kLatestExpireSeconds. Without it: nothing.
 util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireAt, int64_t& expireTime);
 
 // The request fields both user listings fill the same way (fetchListing sets
