@@ -5,6 +5,7 @@
 #include "client/call.h"
 #include "cmd/service_node/service_node.h"
 #include "cmdutil/escaped_print.h"
+#include "cmdutil/figure.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/split.h"
@@ -29,6 +30,12 @@ void printConfig(std::ostream& out, const pb::ServiceNode::Info::Config& config)
     printEscaped(out, "Encrypt:         {}\n\n", config.encrypt());
 }
 
+// "1.50 GB"; "n/a" for a figure that is not a number.
+template <typename Amount>
+std::string amount(const Amount& figure) {
+    return formatFigure(figure.data(), " " + figure.unit());
+}
+
 // The address the node serves on is the configured one; the address the
 // node reports for itself is shown only when it has no configuration.
 void printSystemStatus(std::ostream& out, const pb::ServiceNode::Info& node) {
@@ -38,14 +45,8 @@ void printSystemStatus(std::ostream& out, const pb::ServiceNode::Info& node) {
     printEscaped(out, "IP:              {}\n",
                  node.has_config() ? node.config().service_address() : system.ip());
     printEscaped(out, "CPU Cores:       {}\n", system.cores());
-    if (system.has_total_mem()) {
-        printEscaped(out, "Total Memory:    {:.2f} {}\n", system.total_mem().data(),
-                     system.total_mem().unit());
-    }
-    if (system.has_total_disk()) {
-        printEscaped(out, "Total Disk:      {:.2f} {}\n", system.total_disk().data(),
-                     system.total_disk().unit());
-    }
+    if (system.has_total_mem()) printEscaped(out, "Total Memory:    {}\n", amount(system.total_mem()));
+    if (system.has_total_disk()) printEscaped(out, "Total Disk:      {}\n", amount(system.total_disk()));
     fmt::print(out, "\n");
 }
 

@@ -216,6 +216,16 @@ TEST_F(ServiceNodeTest, InfoPrintsTheSectionsPresent) {
              "{" + node + R"(,"system_status":{"hostname":"gw-1"}})",
              head +
                  "=== System Status ===\n\nHostname:        gw-1\nIP:              \nCPU Cores:       \n\n")},
+        // The JSON mapping lets a Manager send "NaN" and "Infinity" for a figure.
+        {"figures that are not numbers",
+         info("{" + node + R"(,"system_status":{"hostname":"gw-1","total_mem":{"data":"NaN","unit":"GB"},
+              "total_disk":{"data":"-Infinity","unit":"TB"}}})",
+              head + "=== System Status ===\n\nHostname:        gw-1\nIP:              \nCPU Cores:       \n"
+                     "Total Memory:    n/a\nTotal Disk:      n/a\n\n")},
+        {"an infinite figure",
+         info("{" + node + R"(,"system_status":{"total_mem":{"data":"Infinity","unit":"GB"}}})",
+              head + "=== System Status ===\n\nHostname:        \nIP:              \nCPU Cores:       \n"
+                     "Total Memory:    n/a\n\n")},
         {"configuration alone", info("{" + node + "," + config + "}", head + configSection)},
         {"an empty configuration is still a section",
          info("{" + node + R"(,"config":{}})",
