@@ -80,6 +80,12 @@ __@PROG@_quote()
             quoted=${quoted//\\,/,}
             ;;
     esac
+    # Readline takes text that starts with the quote character for the
+    # opening quote, which it replaces: that quote then opens and closes an
+    # empty string first.
+    if [[ -n $quote && $quoted == "${quote: -1}"* ]]; then
+        quoted=${quote: -1}$quoted
+    fi
     # Readline closes the quote after a single match unless the text already
     # ends in the quote character; then the text brings its own.
     if [[ -n $quote && $quoted == *"${quote: -1}" ]]; then
@@ -112,12 +118,22 @@ __@PROG@_complete()
 complete -F __@PROG@_complete @PROG@
 )script";
 
-constexpr const char* kZsh = R"script(#compdef @PROG@
+constexpr const char* kZsh = R"script(#compdef @PROG@ -first-
 # zsh completion for @PROG@
 # Load it in the current shell (after compinit):  source <(@PROG@ completion zsh)
 # or save it as _@PROG@ in a directory of $fpath.
 
 _@PROG@() {
+    # zsh completes a word that starts with an unquoted "~" or "=" itself, as
+    # a home directory or a command path that the shell would then expand.
+    # So this runs first in every completion too (-first-): for a word of
+    # @PROG@ it puts the "~" or "=" back and answers; others it leaves alone.
+    if [[ $service == -first- ]]; then
+        [[ CURRENT -gt 1 && ${words[1]:t} == @PROG@ && $compstate[context] == (tilde|equal) ]] || return 1
+        PREFIX=$IPREFIX[-1]$PREFIX
+        IPREFIX=$IPREFIX[1,-2]
+        _compskip=all
+    fi
     local out line value
     local -a lines candidates
     # The words as they read, quotes and backslashes taken out; compadd quotes
@@ -145,6 +161,8 @@ if [[ $funcstack[1] == _@PROG@ ]]; then
     _@PROG@ "$@"
 else
     compdef _@PROG@ @PROG@
+    # Unless the user has a -first- completion of their own.
+    [[ ${_comps[-first-]:-_first} == (_first|_@PROG@) ]] && compdef _@PROG@ -first-
 fi
 )script";
 

@@ -313,6 +313,9 @@ TEST_P(IdShellCompletionTest, HostileNamesAreQuotedForTheShell) {
         "a:$(touch MARK)",
         "end'",
         "a{b,c}",
+        // Quoted after an opening quote, these start with that quote character.
+        "!x",
+        "'x",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -335,6 +338,31 @@ TEST_P(IdShellCompletionTest, ALeadingTildeStaysLiteral) {
          .replies = {{"RegularUserList", usersNamed("~root")}},
          .runUnder = {SHELL_COMPLETION_TEST}});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// A typed word that starts with an unquoted "~" or "=": zsh would complete
+// it itself, as a home directory or a command path that the shell then
+// expands; the name must stay as it is. (fish offers a "~" name only inside
+// quotes, and has no "=" expansion.)
+TEST_P(IdShellCompletionTest, ATypedTildeOrEqualsSignStaysLiteral) {
+    const struct {
+        std::string name;
+        std::vector<std::string> typed;
+    } rows[] = {
+        {"=ls", {"=", "=l"}},
+        {"~root", {"~", "~r"}},
+    };
+    for (const auto& row : rows) {
+        if (GetParam() == "fish" && row.name.starts_with("~")) continue;
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"kovacli", GetParam()};
+        for (const std::string& typed : row.typed)
+            args.push_back("user info --username " + typed + "=>=" + row.name);
+        RunResult r = run({.args = args,
+                           .replies = {{"RegularUserList", usersNamed(row.name)}},
+                           .runUnder = {SHELL_COMPLETION_TEST}});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    }
 }
 
 std::vector<std::string> completionShells() {

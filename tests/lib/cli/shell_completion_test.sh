@@ -96,8 +96,11 @@ zsh_candidates() {
             print -rl -- \"\${hits[@]}\" >>${(q)out}
             builtin compadd \"\$@\"
         }"
-        zpty -w shell "functions[_tested_$program]=\$functions[_$program]
-            _$program() { _tested_$program \"\$@\"; local r=\$?; print -r -- \"<<done>>\" >>${(q)out}; return r; }"
+        # The function may also run first in every completion (-first-):
+        # the answer is whole once the completion has ended.
+        zpty -w shell "_tested_done() { print -r -- \"<<done>>\" >>${(q)out}; }
+            functions[_tested_$program]=\$functions[_$program]
+            _$program() { comppostfuncs+=(_tested_done); _tested_$program \"\$@\"; }"
         zpty -w -n shell "$program $line"$'\''\t'\''
         # The answer comes from another process; give up after a generous wait.
         for i in {1..300}; do
