@@ -1,8 +1,8 @@
 // A Manager for the benchmark scripts, on localhost:7926: answers the
-// configuration call, the pages of a list of 40,000 networks, audit-log
-// pages of as many entries as the request's page size asks for, and an
-// audit export of 20 MiB. It checks no token. Replies are built once per
-// page and size, so the time measured is the client's, not the server's.
+// configuration call, the pages of a list of 40,000 networks and of an
+// audit log of 300,000 entries, and an audit export of 20 MiB. It checks no
+// token. Replies are built once per page and size, so the time measured is
+// the client's, not the server's.
 //
 //   bench_manager [address]
 #include <grpcpp/grpcpp.h>
@@ -21,6 +21,8 @@ namespace pb = manager::v25::web_manager;
 
 // Enough for `network list --all` to walk 80 pages of 500.
 constexpr std::size_t kNetworks = 40'000;
+// Enough for `audit log --all` to need hundreds of MiB held at once.
+constexpr std::size_t kAuditEntries = 300'000;
 
 // Pages by page number and size, built on first use.
 template <typename Page>
@@ -82,9 +84,9 @@ private:
 
     PageCache<pb::Network::List> networks_{
         [](std::size_t page, std::size_t size) { return bench::networkListPage(kNetworks, page, size); }};
-    // Every page is the same: the audit log is measured by page size alone.
-    PageCache<pb::Audit::Log::List> logs_{
-        [](std::size_t, std::size_t size) { return bench::auditLogPage(size); }};
+    PageCache<pb::Audit::Log::List> logs_{[](std::size_t page, std::size_t size) {
+        return bench::auditLogListPage(kAuditEntries, page, size);
+    }};
     PageCache<pb::Audit::Log::ExportResult> exports_{
         [](std::size_t, std::size_t bytes) { return bench::auditExport(bytes); }};
 };

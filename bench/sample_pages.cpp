@@ -44,13 +44,15 @@ pb::Network::List networkListPage(std::size_t total, std::size_t page, std::size
     return reply;
 }
 
-pb::Audit::Log::List auditLogPage(std::size_t entries) {
-    pb::Audit::Log::List page;
-    page.set_total(entries);
-    page.set_page(1);
-    page.set_page_size(entries);
-    for (std::size_t i = 0; i < entries; ++i) {
-        auto* entry = page.add_logs();
+pb::Audit::Log::List auditLogListPage(std::size_t total, std::size_t page, std::size_t pageSize) {
+    pb::Audit::Log::List reply;
+    reply.set_total(total);
+    reply.set_page(page);
+    reply.set_page_size(pageSize);
+    const std::size_t first = std::min(total, (page - 1) * pageSize);
+    const std::size_t end = std::min(total, first + pageSize);
+    for (std::size_t i = first; i < end; ++i) {
+        auto* entry = reply.add_logs();
         entry->set_id(fmt::format("a{:06}", i));
         entry->set_username(fmt::format("user{}", i % 500));
         entry->set_operation(kOperations[i % 5]);
@@ -66,7 +68,7 @@ pb::Audit::Log::List auditLogPage(std::size_t entries) {
             fmt::format("2025-10-{:02}T{:02}:{:02}:{:02}Z", 1 + i % 28, i % 24, i % 60, i % 59));
         entry->set_virtual_ip(fmt::format("100.64.{}.{}", i / 256 % 256, i % 256));
     }
-    return page;
+    return reply;
 }
 
 pb::Audit::Log::ExportResult auditExport(std::size_t bytes) {

@@ -16,7 +16,9 @@ pb::Network::List networkPage(std::size_t rows);
 // networkPage(total) has at those places, total and paging as the Manager
 // sends them.
 pb::Network::List networkListPage(std::size_t total, std::size_t page, std::size_t pageSize);
-pb::Audit::Log::List auditLogPage(std::size_t entries);
+// Page page (from 1) of pageSize entries of an audit log of total entries,
+// as networkListPage pages its networks.
+pb::Audit::Log::List auditLogListPage(std::size_t total, std::size_t page, std::size_t pageSize);
 // An audit export of at least bytes bytes: one text line per entry.
 pb::Audit::Log::ExportResult auditExport(std::size_t bytes);
 

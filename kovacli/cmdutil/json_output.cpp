@@ -47,6 +47,22 @@ Json withUnsetAsNull(const protobuf::Message& message, const Json& mapped) {
     return result;
 }
 
+// The message in the mapping, every field present as printJson shows it.
+util::Result<Json> mapped(const protobuf::Message& message) {
+    protobuf::util::JsonPrintOptions options;
+    options.preserve_proto_field_names = true;
+    options.always_print_primitive_fields = true;
+    std::string text;
+    if (auto status = protobuf::util::MessageToJsonString(message, &text, options); !status.ok()) {
+        return util::errorf("failed to encode the reply as JSON: {}", status.ToString());
+    }
+    const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) return util::Error("failed to encode the reply as JSON");
+    return withUnsetAsNull(message, parsed);
+}
+
+std::string dumped(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 }  // namespace
 
 void addJsonFlag(cli::Command& cmd, bool& json, std::string_view usage) {
@@ -54,17 +70,48 @@ void addJsonFlag(cli::Command& cmd, bool& json, std::string_view usage) {
 }
 
 util::Status printJson(App& app, const google::protobuf::Message& reply) {
-    protobuf::util::JsonPrintOptions options;
-    options.preserve_proto_field_names = true;
-    options.always_print_primitive_fields = true;
-    std::string text;
-    if (auto status = protobuf::util::MessageToJsonString(reply, &text, options); !status.ok()) {
-        return util::errorf("failed to encode the reply as JSON: {}", status.ToString());
-    }
-    const Json mapped = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (mapped.is_discarded()) return util::Error("failed to encode the reply as JSON");
-    app.out << withUnsetAsNull(reply, mapped).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    auto document = mapped(reply);
+    if (!document.ok()) return document.error();
+    app.out << dumped(*document) << '\n';
     return {};
+}
+
+JsonListWriter::JsonListWriter(std::ostream& out, const protobuf::FieldDescriptor& items)
+    : out_(out), items_(items) {}
+
+util::Status JsonListWriter::begin(const protobuf::Message& first) {
+    auto document = mapped(first);
+    if (!document.ok()) return document.error();
+    // dump() writes an object as {"key":value,...}: so, member by member,
+    // with the items' array left open after the first reply's own.
+    std::string text = "{";
+    for (auto member = document->cbegin(); member != document->cend(); ++member) {
+        if (member != document->cbegin()) text += ',';
+        text += dumped(Json(member.key())) + ':';
+        if (member.key() != items_.name()) {
+            text += dumped(member.value());
+            continue;
+        }
+        out_ << text << '[';
+        text = "]";
+        for (const Json& item : member.value()) write(dumped(item));
+    }
+    tail_ = text + "}\n";
+    return {};
+}
+
+util::Status JsonListWriter::add(const protobuf::Message& item) {
+    auto json = mapped(item);
+    if (!json.ok()) return json.error();
+    write(dumped(*json));
+    return {};
+}
+
+void JsonListWriter::end() { out_ << tail_; }
+
+void JsonListWriter::write(std::string_view item) {
+    out_ << (none_ ? "" : ",") << item;
+    none_ = false;
 }
 
 std::ostream& noticeOut(App& app, bool json) {

@@ -7,9 +7,11 @@
 //   ...print the human layout...
 #pragma once
 
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "cli/command.h"
@@ -28,6 +30,32 @@ void addJsonFlag(cli::Command& cmd, bool& json, std::string_view usage = kJsonUs
 // Manager filled in: defaults as such, unset sub-messages as null (the
 // mapping would leave them out), so one reply type always has the same keys.
 util::Status printJson(App& app, const google::protobuf::Message& reply);
+
+// A list reply of many pages written as its pages arrive, byte for byte
+// the document printJson writes of the first reply holding every page's
+// items, without holding them all:
+//
+//   JsonListWriter json(app.out, field);  // field: the reply's repeated field of items
+//   json.begin(firstReply);               // the reply up to the end of its own items
+//   json.add(item);                       // each item of a later page
+//   json.end();                           // the rest of the reply
+class JsonListWriter {
+public:
+    JsonListWriter(std::ostream& out, const google::protobuf::FieldDescriptor& items);
+
+    util::Status begin(const google::protobuf::Message& first);
+    util::Status add(const google::protobuf::Message& item);
+    void end();
+
+private:
+    // One item's JSON, after a comma unless it is the first.
+    void write(std::string_view item);
+
+    std::ostream& out_;
+    const google::protobuf::FieldDescriptor& items_;
+    std::string tail_;  // what end() writes: the fields after the items
+    bool none_ = true;  // no item written yet
+};
 
 // Where a command's informative notices go: nowhere with --json, so that
 // standard output stays one JSON document.

@@ -1,8 +1,13 @@
 #include "cmdutil/paging.h"
 
 #include <fmt/ostream.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kova {
 
@@ -52,20 +57,56 @@ void printPageLine(std::ostream& out, uint64_t page, uint64_t pages, uint64_t pa
     fmt::print(out, "\nPage {} of {} (Page Size: {})\n", page, pages, pageSize);
 }
 
-PageWalk::PageWalk(uint64_t total, uint64_t pageSize, std::ostream& progressOut, bool progressOn)
-    : total_(total),
-      pageSize_(pageSize),
-      lastPage_(pageCount(total, pageSize)),
-      progress_(progressOut, progressOn) {}
+util::Error tooManyToWalk(std::string_view counted) {
+    return util::errorf("{}, too many to fetch with --all (at most {}); use --page", counted, kMaxWalkItems);
+}
 
-bool PageWalk::next(uint64_t pageItems) {
+bool ReceivedItems::add(const google::protobuf::MessageLite& item) {
+    item.SerializeToString(&bytes_);
+    return addHash(std::hash<std::string_view>{}(bytes_));
+}
+
+bool ReceivedItems::addHash(uint64_t hash) {
+    if (hash == 0) hash = 1;  // 0 marks a free slot
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<uint64_t> old(std::max<size_t>(1024, 2 * slots_.size()));
+        old.swap(slots_);
+        count_ = 0;
+        for (uint64_t kept : old) {
+            if (kept != 0) addHash(kept);
+        }
+    }
+    // Linear probing; the table is a power of two in size.
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == hash) return false;
+        if (slots_[slot] == 0) {
+            slots_[slot] = hash;
+            ++count_;
+            return true;
+        }
+    }
+}
+
+bool showWalkProgress(bool streamed) {
+    return util::isTerminal(STDERR_FILENO) && !(streamed && util::isTerminal(STDOUT_FILENO));
+}
+
+PageWalk::PageWalk(uint64_t total, uint64_t pageSize, std::ostream& progressOut, bool progressOn)
+    : total_(total), pageSize_(pageSize), progress_(progressOut, progressOn) {}
+
+PageTurn PageWalk::turn(uint64_t pageItems, bool fresh) {
+    if (pageItems > 0 && !fresh) return PageTurn::repeat;
     collected_ += pageItems;
-    // The page count is implied by the other two rules; it stays as a plain
-    // cap on the calls.
-    if (collected_ >= total_ || pageItems < pageSize_ || page_ >= lastPage_) return false;
+    if (pageItems < pageSize_) return PageTurn::last;
+    if (collected_ >= (total_ != 0 ? total_ : kMaxWalkItems)) {
+        overran_ = total_ == 0;
+        return PageTurn::last;
+    }
     ++page_;
-    progress_.show(fmt::format("fetched {} of {}", collected_, total_));
-    return true;
+    progress_.show(total_ != 0 ? fmt::format("fetched {} of {}", collected_, total_)
+                               : fmt::format("fetched {}", collected_));
+    return PageTurn::more;
 }
 
 }  // namespace kova

@@ -4,6 +4,8 @@
 #include <fmt/ostream.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 
 #include "client/call.h"
 #include "cmd/audit/audit.h"
@@ -20,6 +22,8 @@
 
 namespace kova {
 namespace {
+
+using Logs = google::protobuf::RepeatedPtrField<pb::Audit::Log::Info>;
 
 struct AuditLogFlags {
     PageFlags paging;
@@ -43,6 +47,12 @@ util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
         return invalidFlagValue("interval", flags.interval,
                                 "want a duration of at least 1s, such as 2s or 1m");
     }
+    // Beyond a day a poll is hardly following, and the clock's arithmetic
+    // for the wait runs out.
+    if (*interval > std::chrono::days(1)) {
+        return invalidFlagValue("interval", flags.interval,
+                                "want a duration of at most 1d, such as 2s or 1m");
+    }
     flags.followOptions.pageSize = flags.paging.pageSize;
     flags.followOptions.interval = *interval;
     flags.followOptions.json = flags.json;
@@ -62,6 +72,50 @@ util::Status runAuditLogFollow(App& app, const AuditLogFlags& flags) {
     return followAuditLog(app, start->accessToken, std::move(start->request), flags.followOptions);
 }
 
+// A Manager that sends more entries than its total is believed on the entries.
+uint64_t listedTotal(const pb::Audit::Log::List& reply) {
+    return std::max<uint64_t>(reply.total(), reply.logs_size());
+}
+
+// The header of a listing, saying it shows showing entries, then the
+// entries of reply.
+void printLogs(std::ostream& out, const pb::Audit::Log::List& reply, uint64_t showing) {
+    fmt::print(out, "\nTotal Logs: {} (Showing: {})\n\n", listedTotal(reply), showing);
+    if (reply.logs().empty()) fmt::print(out, "No logs available under current filter.\n");
+    for (const auto& entry : reply.logs()) printLogEntry(out, entry);
+}
+
+// --all as text: each page's entries printed as it arrives, under the
+// header of the whole listing. One page is shown as without --all; the
+// header of more counts on the total, and where the pages held another
+// count a closing line says so.
+template <typename CallPage>
+util::Status printAllLogs(App& app, pb::Audit::Log::ListRequest request, uint64_t pageSize,
+                          const CallPage& callPage) {
+    uint64_t announced = 0;
+    uint64_t shown = 0;
+    const auto printFirst = [&](const pb::Audit::Log::List& first, bool more) {
+        announced = more ? listedTotal(first) : first.logs_size();
+        shown = first.logs_size();
+        printLogs(app.out, first, announced);
+        return util::Status();
+    };
+    const auto printMore = [&](const Logs& logs) {
+        for (const auto& entry : logs) printLogEntry(app.out, entry);
+        shown += logs.size();
+        return util::Status();
+    };
+    util::Status walked =
+        walkAllPages(std::move(request), pageSize, callPage, &pb::Audit::Log::List::mutable_logs, printFirst,
+                     printMore, std::cerr, showWalkProgress(true));
+    if (!walked.ok()) return walked;
+    if (shown != announced) {
+        fmt::print(app.out, "\nShowing: {}, not {}: the Manager's pages did not match its total\n", shown,
+                   announced);
+    }
+    return {};
+}
+
 util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
     auto start = loadLogRequest(app, flags.filters, TemplateListError::described);
     if (!start.ok()) return start.error();
@@ -69,21 +123,23 @@ util::Status runAuditLog(App& app, const AuditLogFlags& flags) {
         return callWithToken(app, start->accessToken, &ManagerClient::AuditListLogs, pageRequest,
                              "failed to get audit log details");
     };
+    if (flags.paging.all) {
+        if (flags.json) {
+            return printAllPagesJson(app, std::move(start->request), flags.paging.pageSize, callPage,
+                                     &pb::Audit::Log::List::mutable_logs);
+        }
+        return printAllLogs(app, std::move(start->request), flags.paging.pageSize, callPage);
+    }
+
     auto reply =
         fetchPages(flags.paging, std::move(start->request), callPage, &pb::Audit::Log::List::mutable_logs);
     if (!reply.ok()) return reply.error();
-
-    // A Manager that sends more entries than its total is believed on the entries.
-    const uint64_t displayTotal = std::max<uint64_t>(reply->total(), reply->logs_size());
-    auto pages = checkPageRange(flags.paging, displayTotal, {.noneFound = "", .totalLabel = "Total logs"});
+    auto pages =
+        checkPageRange(flags.paging, listedTotal(*reply), {.noneFound = "", .totalLabel = "Total logs"});
     if (!pages.ok()) return pages.error();
     if (flags.json) return printJson(app, *reply);
 
-    fmt::print(app.out, "\nTotal Logs: {} (Showing: {})\n\n", displayTotal, reply->logs_size());
-    if (reply->logs().empty()) fmt::print(app.out, "No logs available under current filter.\n");
-    for (const auto& entry : reply->logs()) printLogEntry(app.out, entry);
-    // Every page (--all) is one listing: no page line.
-    if (flags.paging.all) return {};
+    printLogs(app.out, *reply, reply->logs_size());
     const uint64_t currentPage = reply->page() != 0 ? reply->page() : flags.paging.page;
     printPageLine(app.out, currentPage, *pages, flags.paging.pageSize);
     return {};
@@ -101,7 +157,9 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
-    addJsonFlag(*cmd, flags->json, "print the Manager's reply (the page of log entries) as JSON");
+    addJsonFlag(*cmd, flags->json,
+                "print the Manager's reply as JSON (with --all, page 1's reply holding every entry; "
+                "with --follow, one entry per line)");
     addPageFlags(*cmd, flags->paging,
                  {.page = "page number",
                   .pageSize = "logs per page",

@@ -23,12 +23,14 @@ util::Status runNetworkList(App& app, const NetworkListFlags& flags) {
     pb::Network::ListRequest request;
     request.set_filter_name(flags.filter);
     for (auto& group : splitFilterEmpty(flags.networkGroup, ',')) request.add_network_groups(group);
-    auto page =
-        fetchListing(app, flags.paging, request, &ManagerClient::NetworkList, "failed to get network list",
-                     {.noneFound = "", .totalLabel = "Total networks"}, &pb::Network::List::mutable_networks);
+    const Listing listing{&ManagerClient::NetworkList,
+                          "failed to get network list",
+                          {.noneFound = "", .totalLabel = "Total networks"},
+                          &pb::Network::List::mutable_networks};
+    if (flags.json) return printJsonListing(app, flags.paging, request, listing);
+    auto page = fetchListing(app, flags.paging, request, listing);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal Networks: {}\n\n", reply.total());
     Table table(app.out);

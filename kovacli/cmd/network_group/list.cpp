@@ -33,13 +33,14 @@ util::Status runNetworkGroupList(App& app, const NetworkGroupListFlags& flags) {
     pb::NetworkGroup::ListRequest request;
     request.set_filter_name(flags.filter);
     for (auto& id : splitFilterEmpty(flags.networks, ',')) request.add_networks(id);
-    auto page = fetchListing(app, flags.paging, request, &ManagerClient::NetworkGroupList,
-                             "failed to get network group list",
-                             {.noneFound = "network groups", .totalLabel = "Total network groups"},
-                             &pb::NetworkGroup::List::mutable_network_groups);
+    const Listing listing{&ManagerClient::NetworkGroupList,
+                          "failed to get network group list",
+                          {.noneFound = "network groups", .totalLabel = "Total network groups"},
+                          &pb::NetworkGroup::List::mutable_network_groups};
+    if (flags.json) return printJsonListing(app, flags.paging, request, listing);
+    auto page = fetchListing(app, flags.paging, request, listing);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal Network Groups: {}\n\n", reply.total());
     Table table(app.out);

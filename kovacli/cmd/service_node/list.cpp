@@ -38,13 +38,14 @@ util::Status runServiceNodeList(App& app, const ServiceNodeListFlags& flags) {
     request.set_filter_name(flags.filter);
     for (auto& status : splitFilterEmpty(flags.nodeStatus, ',')) request.add_node_status(status);
     for (auto& network : splitFilterEmpty(flags.joinedNetworks, ',')) request.add_joined_networks(network);
-    auto page = fetchListing(app, flags.paging, request, &ManagerClient::ServiceNodeList,
-                             "failed to get service node list",
-                             {.noneFound = "service nodes", .totalLabel = "Total service nodes"},
-                             &pb::ServiceNode::List::mutable_service_nodes);
+    const Listing listing{&ManagerClient::ServiceNodeList,
+                          "failed to get service node list",
+                          {.noneFound = "service nodes", .totalLabel = "Total service nodes"},
+                          &pb::ServiceNode::List::mutable_service_nodes};
+    if (flags.json) return printJsonListing(app, flags.paging, request, listing);
+    auto page = fetchListing(app, flags.paging, request, listing);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal Service Nodes: {}\n\n", reply.total());
     Table table(app.out);

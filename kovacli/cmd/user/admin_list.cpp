@@ -33,12 +33,14 @@ util::Status runUserAdminList(App& app, const UserAdminListFlags& flags) {
         request.add_account_type(std::string(kNetworkAdmin));
         request.add_account_type(std::string(kServiceAdmin));
     }
-    auto page =
-        fetchListing(app, flags.paging, request, &ManagerClient::AdminUserList, "failed to get admin list",
-                     {"admins", "Filtered admins"}, &pb::User::List::mutable_users);
+    const Listing listing{&ManagerClient::AdminUserList,
+                          "failed to get admin list",
+                          {"admins", "Filtered admins"},
+                          &pb::User::List::mutable_users};
+    if (flags.json) return printJsonListing(app, flags.paging, request, listing);
+    auto page = fetchListing(app, flags.paging, request, listing);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJson(app, reply);
 
     printUserListSummary(app.out, "Admins", reply);
     Table table(app.out);

@@ -38,12 +38,14 @@ util::Status runUserList(App& app, const UserListFlags& flags) {
         request.add_account_type(std::string(kShortTermUser));
     }
     if (!flags.userGroupName.empty()) request.add_user_groups(flags.userGroupName);
-    auto page =
-        fetchListing(app, flags.paging, request, &ManagerClient::RegularUserList, "failed to get user list",
-                     {"users", "Filtered users"}, &pb::User::List::mutable_users);
+    const Listing listing{&ManagerClient::RegularUserList,
+                          "failed to get user list",
+                          {"users", "Filtered users"},
+                          &pb::User::List::mutable_users};
+    if (flags.json) return printJsonListing(app, flags.paging, request, listing);
+    auto page = fetchListing(app, flags.paging, request, listing);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJson(app, reply);
 
     printUserListSummary(app.out, "Users", reply);
     Table table(app.out);

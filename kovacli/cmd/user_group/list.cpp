@@ -26,12 +26,14 @@ util::Status runUserGroupList(App& app, const UserGroupListFlags& flags) {
     pb::UserGroup::ListRequest request;
     request.set_filter_name(flags.filter);
     for (auto& id : splitFilterEmpty(flags.networkGroupIDs, ',')) request.add_network_groups(std::move(id));
-    auto page = fetchListing(app, flags.paging, request, &ManagerClient::UserGroupList,
-                             "failed to get user group list", {"user groups", "Total user groups"},
-                             &pb::UserGroup::List::mutable_user_groups);
+    const Listing listing{&ManagerClient::UserGroupList,
+                          "failed to get user group list",
+                          {"user groups", "Total user groups"},
+                          &pb::UserGroup::List::mutable_user_groups};
+    if (flags.json) return printJsonListing(app, flags.paging, request, listing);
+    auto page = fetchListing(app, flags.paging, request, listing);
     if (!page.ok()) return page.error();
     const auto& reply = page->reply;
-    if (flags.json) return printJson(app, reply);
 
     fmt::print(app.out, "\nTotal User Groups: {}\n\n", reply.total());
     Table table(app.out, kListTable, RowEnd::tab);

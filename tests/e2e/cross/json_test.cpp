@@ -133,23 +133,38 @@ TEST_F(JsonTest, ListPrintsThePageAsTheManagerSentIt) {
         << difference;
 }
 
+// The document is written as the pages arrive: after a failed page what
+// came before stays, cut short, beside the error.
 TEST_F(JsonTest, ListAllPrintsTheFirstReplyWithEveryItem) {
-    const Json doc = runForJSON(
-        {"network", "list", "--all", "--page-size", "1", "--json"},
-        {{"NetworkList",
-          fake::Reply::ok(R"({"total":2,"page":1,"page_size":1,"networks":[{"id":"n1","name":"lab"}],
-                                            "filter_network_groups":[{"id":"g1","label":"office"}]})")},
-         {"NetworkList",
-          fake::Reply::ok(R"({"total":3,"page":2,"page_size":1,"networks":[{"id":"n2","name":"hq"}],
-                                            "filter_network_groups":[{"id":"g2","label":"other"}]})")}});
-    const std::string network =
-        R"("prop":"","network_group_id":"","network_group_name":"","avail_service_num":0,
-        "total_service_num":0,"routed_networks":[],"encryption_algo":"","name_servers":[],"domains":[],
-        "obfuscation":false)";
-    EXPECT_EQ(doc, Json::parse(R"({"total":"2","page":"1","page_size":"1",
-        "networks":[{"id":"n1","name":"lab",)" +
-                               network + R"(},{"id":"n2","name":"hq",)" + network + R"(}],
-        "filter_network_groups":[{"id":"g1","label":"office"}]})"));
+    const auto networks = [](int page, int total, const std::string& network, const std::string& filter) {
+        return fake::Reply::ok(R"({"total":)" + std::to_string(total) + R"(,"page":)" + std::to_string(page) +
+                               R"(,"page_size":1,"networks":[)" + network + R"(],"filter_network_groups":[)" +
+                               filter + "]}");
+    };
+    const auto first = networks(1, 2, R"({"id":"n1","name":"lab"})", R"({"id":"g1","label":"office"})");
+    const std::string defaults =
+        R"("prop":"","network_group_id":"","network_group_name":"","avail_service_num":0,)"
+        R"("total_service_num":0,"routed_networks":[],"encryption_algo":"","name_servers":[],"domains":[],)"
+        R"("obfuscation":false)";
+    const std::string head =
+        R"({"total":"2","page":"1","page_size":"1","networks":[{"id":"n1","name":"lab",)" + defaults + "}";
+    const std::vector<std::string> args = {"network", "list", "--all", "--page-size", "1", "--json"};
+    runCases({
+        {"every page",
+         {.args = args,
+          .replies = {{"NetworkList", first},
+                      {"NetworkList",
+                       networks(2, 3, R"({"id":"n2","name":"hq"})", R"({"id":"g2","label":"other"})")}},
+          .out = head + R"(,{"id":"n2","name":"hq",)" + defaults +
+                 R"(}],"filter_network_groups":[{"id":"g1","label":"office"}]})" + "\n"}},
+        {"a failed page",
+         {.args = args,
+          .replies = {{"NetworkList", first},
+                      {"NetworkList",
+                       fake::Reply::error(grpc::StatusCode::INTERNAL, "desc = database busy")}},
+          .out = head,
+          .err = "failed to get network list: database busy"}},
+    });
 }
 
 TEST_F(JsonTest, InfoShowsAbsentSubMessagesAsNullAndReadsBack) {
@@ -267,7 +282,9 @@ TEST_F(JsonTest, HelpListsTheFlagOnlyOnReadCommands) {
         EXPECT_TRUE(line.ends_with(usage)) << line;
     }
     const std::string logLine = jsonFlagLine(help({"audit", "log"}));
-    EXPECT_TRUE(logLine.ends_with("   print the Manager's reply (the page of log entries) as JSON"))
+    EXPECT_TRUE(
+        logLine.ends_with("   print the Manager's reply as JSON (with --all, page 1's reply holding "
+                          "every entry; with --follow, one entry per line)"))
         << logLine;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"network", "create"},
                                                                                       {"user", "delete"},

@@ -136,10 +136,12 @@ TEST(PagingTest, AllSetsItsPageSizeAndRefusesPage) {
 }
 
 // One answer of a scripted Manager: the reply's total and how many items it
-// carries, or a failure.
+// carries, or a failure. Items are n1, n2, ... in the order made, unless
+// first names the number to start from again.
 struct Answer {
     uint64_t total;
-    int items;  // -1: the call fails
+    int items;      // -1: the call fails
+    int first = 0;  // 0: the items after the last one made
 };
 
 // What fetchAllPages did against answers (the last one repeats): the pages
@@ -163,7 +165,9 @@ Walk walkPages(const std::vector<Answer>& answers, uint64_t pageSize) {
         reply.set_total(answer.total);
         reply.set_page(request.page());
         reply.set_page_size(pageSize);
-        for (int i = 0; i < answer.items; ++i) reply.add_networks()->set_id(fmt::format("n{}", ++made));
+        const int first = answer.first != 0 ? answer.first : made + 1;
+        for (int i = 0; i < answer.items; ++i) reply.add_networks()->set_id(fmt::format("n{}", first + i));
+        made = std::max(made, first + answer.items - 1);
         return reply;
     };
     NetworksRequest request;
@@ -184,7 +188,7 @@ Walk walkPages(const std::vector<Answer>& answers, uint64_t pageSize) {
     return walk;
 }
 
-TEST(PagingTest, AllPagesStopAtTheFirstTotalOrAShortPage) {
+TEST(PagingTest, AllPagesWalkUntilTheListingEnds) {
     struct Case {
         const char* name;
         std::vector<Answer> answers;
@@ -217,11 +221,47 @@ TEST(PagingTest, AllPagesStopAtTheFirstTotalOrAShortPage) {
          "\rfetched 2 of 6\x1b[K\r\x1b[K"},
         {"a short first page", {{6, 1}}, {1}, "total 6 page 1 size 2: n1", ""},
         {"more items than asked for", {{5, 5}}, {1}, "total 5 page 1 size 2: n1 n2 n3 n4 n5", ""},
-        {"a Manager that ignores the page: each asked for once",
+        {"new items on every page: each page asked for once",
          {{6, 2}},
          {1, 2, 3},
          "total 6 page 1 size 2: n1 n2 n3 n4 n5 n6",
          "\rfetched 2 of 6\x1b[K\rfetched 4 of 6\x1b[K\r\x1b[K"},
+        {"a Manager that ignores the page: the repeat ends it and is dropped",
+         {{6, 2, 1}},
+         {1, 2},
+         "total 6 page 1 size 2: n1 n2",
+         "\rfetched 2 of 6\x1b[K\r\x1b[K"},
+        {"a page of items from an earlier page ends it",
+         {{8, 2}, {8, 2}, {8, 2, 1}},
+         {1, 2, 3},
+         "total 8 page 1 size 2: n1 n2 n3 n4",
+         "\rfetched 2 of 8\x1b[K\rfetched 4 of 8\x1b[K\r\x1b[K"},
+        {"a page with one new item is kept whole",
+         {{6, 2}, {6, 2, 2}, {6, 2}},
+         {1, 2, 3},
+         "total 6 page 1 size 2: n1 n2 n2 n3 n4 n5",
+         "\rfetched 2 of 6\x1b[K\rfetched 4 of 6\x1b[K\r\x1b[K"},
+        {"total 0 beside full pages: walked to the short page",
+         {{0, 2}, {0, 2}, {0, 1}},
+         {1, 2, 3},
+         "total 0 page 1 size 2: n1 n2 n3 n4 n5",
+         "\rfetched 2\x1b[K\rfetched 4\x1b[K\r\x1b[K"},
+        {"total 0 beside the same full page: walked to the repeat",
+         {{0, 2, 1}},
+         {1, 2},
+         "total 0 page 1 size 2: n1 n2",
+         "\rfetched 2\x1b[K\r\x1b[K"},
+        {"a first total past the most a walk fetches: refused before page 2",
+         {{9223372036854775808u, 2}},
+         {1},
+         "the Manager reports 9223372036854775808 entries, too many to fetch with --all (at most 10000000); "
+         "use --page",
+         ""},
+        {"a first total of the most a walk fetches",
+         {{10'000'000, 2}, {10'000'000, 1}},
+         {1, 2},
+         "total 10000000 page 1 size 2: n1 n2 n3",
+         "\rfetched 2 of 10000000\x1b[K\r\x1b[K"},
         {"a failed page fails the walk",
          {{6, 2}, {0, -1}},
          {1, 2},
@@ -236,6 +276,23 @@ TEST(PagingTest, AllPagesStopAtTheFirstTotalOrAShortPage) {
         EXPECT_EQ(walk.result, c.wantResult);
         EXPECT_EQ(walk.progress, c.wantProgress);
     }
+}
+
+TEST(PagingTest, ReceivedItemsKnowEveryItemWhileTheTableGrows) {
+    kova::ReceivedItems received;
+    kova::pb::Network::Info network;
+    constexpr int kItems = 100'000;
+    for (int pass = 0; pass < 2; ++pass) {
+        int fresh = 0;
+        for (int i = 0; i < kItems; ++i) {
+            network.set_id(fmt::format("n{}", i));
+            fresh += received.add(network) ? 1 : 0;
+        }
+        EXPECT_EQ(fresh, pass == 0 ? kItems : 0) << "pass " << pass;
+    }
+    network.set_id("n0");
+    network.set_name("lab");  // any other byte makes another item
+    EXPECT_TRUE(received.add(network));
 }
 
 TEST(PagingTest, PageLine) {
