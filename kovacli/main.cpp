@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,7 +32,7 @@ void holdClosedStdout() {
 util::Status outputWritten(util::FdOstream& out) {
     const int error = out.flushError();
     if (error == 0 || error == EPIPE) return {};
-    return util::errorf("failed to write output: {}", std::strerror(error));
+    return util::outputError(error);
 }
 
 // The exit status; a failed command's own error, else a failed write of its

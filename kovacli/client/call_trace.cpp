@@ -1,61 +1,71 @@
 #include "client/call_trace.h"
 
 #include <fmt/format.h>
-#include <google/protobuf/message_lite.h>
-#include <grpcpp/support/byte_buffer.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_set>
 
 #include "client/errors.h"
+#include "text/ascii.h"
 #include "text/escape.h"
 
 namespace kova {
 namespace {
 
-using Hook = grpc::experimental::InterceptionHookPoints;
+namespace gp = google::protobuf;
 
-// Watches one call from its start to its status.
-class CallTrace : public grpc::experimental::Interceptor {
-public:
-    explicit CallTrace(const char* method) : method_(method ? method : "") {}
+// The endings of the field names that hold a secret.
+constexpr std::string_view kSecretNameEndings[] = {"password", "passwd", "pwd", "secret",
+                                                   "token",    "code",   "key"};
 
-    void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
-        if (methods->QueryInterceptionHookPoint(Hook::PRE_SEND_MESSAGE)) {
-            // The bytes gRPC sends; it serializes only once either way.
-            if (const grpc::ByteBuffer* sent = methods->GetSerializedSendMessage())
-                requestBytes_ = sent->Length();
-        }
-        if (methods->QueryInterceptionHookPoint(Hook::POST_RECV_MESSAGE)) {
-            // A protobuf stub receives into its reply message (nullptr: none came).
-            if (const void* reply = methods->GetRecvMessage()) {
-                replyBytes_ = static_cast<const google::protobuf::MessageLite*>(reply)->ByteSizeLong();
-            }
-        }
-        if (methods->QueryInterceptionHookPoint(Hook::POST_RECV_STATUS)) report(*methods->GetRecvStatus());
-        methods->Proceed();
+bool namesSecret(std::string_view fieldName) {
+    for (std::string_view ending : kSecretNameEndings) {
+        if (fieldName.size() >= ending.size() &&
+            text::equalFoldAscii(fieldName.substr(fieldName.size() - ending.size()), ending))
+            return true;
     }
+    return false;
+}
 
-private:
-    void report(const grpc::Status& status) const {
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
-        const std::string line = callTraceLine(method_, elapsed.count(), statusCodeName(status.error_code()),
-                                               requestBytes_, replyBytes_);
-        std::fwrite(line.data(), 1, line.size(), stderr);
+// Each message type once: the schema may nest a type in itself.
+bool holdsSecretUnseen(const gp::Descriptor& type, std::unordered_set<const gp::Descriptor*>& seen) {
+    if (!seen.insert(&type).second) return false;
+    for (int i = 0; i < type.field_count(); ++i) {
+        const gp::FieldDescriptor& field = *type.field(i);
+        switch (field.type()) {
+            case gp::FieldDescriptor::TYPE_STRING:
+            case gp::FieldDescriptor::TYPE_BYTES:
+                if (namesSecret(field.name())) return true;
+                break;
+            case gp::FieldDescriptor::TYPE_MESSAGE:
+            case gp::FieldDescriptor::TYPE_GROUP:
+                if (holdsSecretUnseen(*field.message_type(), seen)) return true;
+                break;
+            default:
+                break;
+        }
     }
+    return false;
+}
 
-    std::string_view method_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::size_t requestBytes_ = 0;
-    std::size_t replyBytes_ = 0;
-};
+// What the line shows of a message's size.
+std::optional<std::size_t> shownSize(const gp::Message& message, bool received) {
+    if (kova::holdsSecret(*message.GetDescriptor())) return std::nullopt;
+    return received ? message.ByteSizeLong() : 0;
+}
 
-class CallTraceFactory : public grpc::experimental::ClientInterceptorFactoryInterface {
+// The call open on this thread, waiting for its method's name.
+thread_local TracedCall* tOpenCall = nullptr;
+
+// Names each call's TracedCall; it watches nothing itself.
+class MethodNamer : public grpc::experimental::ClientInterceptorFactoryInterface {
 public:
     grpc::experimental::Interceptor* CreateClientInterceptor(
         grpc::experimental::ClientRpcInfo* info) override {
-        return new CallTrace(info->method());
+        TracedCall::name(info->client_context(), info->method() ? info->method() : "");
+        return nullptr;
     }
 };
 
@@ -70,17 +80,40 @@ util::Result<bool> callTraceWanted() {
                         text::escapeControls(value, text::EscapeMode::line));
 }
 
+bool holdsSecret(const gp::Descriptor& type) {
+    std::unordered_set<const gp::Descriptor*> seen;
+    return holdsSecretUnseen(type, seen);
+}
+
 std::string callTraceLine(std::string_view methodPath, double milliseconds, std::string_view code,
-                          std::size_t requestBytes, std::size_t replyBytes) {
+                          std::optional<std::size_t> requestBytes, std::optional<std::size_t> replyBytes) {
     // "/package.Service/Method": the method alone.
     const std::string_view method = methodPath.substr(methodPath.rfind('/') + 1);
-    return fmt::format("kovacli: {} {:.1f} ms {} request {} B reply {} B\n", method, milliseconds, code,
-                       requestBytes, replyBytes);
+    std::string line = fmt::format("kovacli: {} {:.1f} ms {}", method, milliseconds, code);
+    if (requestBytes) line += fmt::format(" request {} B", *requestBytes);
+    if (replyBytes) line += fmt::format(" reply {} B", *replyBytes);
+    return line + '\n';
+}
+
+TracedCall::TracedCall(const grpc::ClientContext& context) : context_(context) { tOpenCall = this; }
+
+TracedCall::~TracedCall() { tOpenCall = nullptr; }
+
+void TracedCall::name(const grpc::ClientContext* context, std::string_view method) {
+    if (tOpenCall && &tOpenCall->context_ == context) tOpenCall->method_ = method;
+}
+
+void TracedCall::report(const grpc::Status& status, const gp::Message& request,
+                        const gp::Message& reply) const {
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start_;
+    const std::string line = callTraceLine(method_, elapsed.count(), statusCodeName(status.error_code()),
+                                           shownSize(request, true), shownSize(reply, status.ok()));
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> callTraceInterceptors() {
     std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> factories;
-    factories.push_back(std::make_unique<CallTraceFactory>());
+    factories.push_back(std::make_unique<MethodNamer>());
     return factories;
 }
 

@@ -5,6 +5,7 @@
 #include <grpc/grpc.h>
 #include <grpc/support/log.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@ void discardProtobufLog(google::protobuf::LogLevel, const char*, int, const std:
 
 // Past this the deadline would not fit the clock's range.
 constexpr uint32_t kMaxTimeoutSeconds = INT32_MAX;
+constexpr std::chrono::seconds kMaxTimeout(kMaxTimeoutSeconds);
 
 // Between connection attempts during the first call's wait.
 constexpr auto kRetryPause = std::chrono::milliseconds(10);
@@ -36,6 +38,12 @@ bool remoteAllowed() {
 }
 
 }  // namespace
+
+CallTimeout Deadline::bound(CallTimeout timeout) const {
+    if (kind_ == Kind::exempt) return std::nullopt;
+    if (kind_ == Kind::bounded) return timeout;
+    return std::min(std::max(timeout.value_or(floor_), floor_), kMaxTimeout);
+}
 
 util::Result<std::string> managerAddress() {
     const char* setting = std::getenv("KOVACLI_MANAGER_ADDRESS");
@@ -104,6 +112,10 @@ std::shared_ptr<grpc::Channel> newManagerChannel(const ConnectionOptions& option
     // Manager within a second, not after gRPC's backoff of up to two minutes.
     args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 1'000);
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1'000);
+    // The Manager is on this host, or named outright: a proxy from
+    // http_proxy, https_proxy or grpc_proxy would see the plaintext
+    // sign-in password, whatever KOVACLI_ALLOW_REMOTE says.
+    args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
     if (!options.traceCalls)
         return grpc::CreateCustomChannel(options.target, grpc::InsecureChannelCredentials(), args);
     return grpc::experimental::CreateCustomChannelWithInterceptors(
@@ -128,8 +140,8 @@ grpc::Status ManagerConnection::prepare(grpc::ClientContext& context, Deadline d
         waitedForChannel_ = true;
         waitForChannel();
     }
-    if (options_.timeout && deadline == Deadline::bounded) {
-        context.set_deadline(std::chrono::system_clock::now() + *options_.timeout);
+    if (const CallTimeout bound = deadline.bound(options_.timeout)) {
+        context.set_deadline(std::chrono::system_clock::now() + *bound);
     }
     return grpc::Status::OK;
 }
@@ -155,13 +167,14 @@ void ManagerConnection::waitForChannel() {
     }
 }
 
-grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, grpc::Status status) const {
+grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, Deadline deadline,
+                                        grpc::Status status) const {
     // Only when our own deadline has passed: a Manager may answer
     // DEADLINE_EXCEEDED itself, in its own words.
-    if (options_.timeout && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
+    const CallTimeout bound = deadline.bound(options_.timeout);
+    if (bound && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
         std::chrono::system_clock::now() >= context.deadline()) {
-        return {grpc::StatusCode::DEADLINE_EXCEEDED,
-                fmt::format("timed out after {} s", options_.timeout->count())};
+        return {grpc::StatusCode::DEADLINE_EXCEEDED, fmt::format("timed out after {} s", bound->count())};
     }
     return status;
 }

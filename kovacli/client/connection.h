@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/call_trace.h"
 #include "manager/web-manager/api.grpc.pb.h"
 #include "util/error.h"
 
@@ -48,11 +49,31 @@ struct ConnectionOptions {
 // A bad setting or address is refused.
 util::Result<ConnectionOptions> commandConnectionOptions();
 
-// Whether the bound applies to a call. A reply that carries the only copy of
-// what the Manager has just done (generated passwords, a rotated token pair)
-// is waited for: cut off, the Manager has done it anyway and the result is
-// lost.
-enum class Deadline { bounded, exempt };
+// How the bound applies to a call. bounded: the connection's bound, if any.
+// exempt: none; a reply that carries the only copy of what the Manager has
+// just done (generated passwords, a rotated token pair) is waited for: cut
+// off, the Manager has done it anyway and the result is lost. atLeast(floor):
+// the larger of the connection's bound and floor, for a call that must end
+// even without a bound (a poll that would otherwise hang on a stalled
+// Manager for good).
+class Deadline {
+public:
+    static const Deadline bounded;
+    static const Deadline exempt;
+    static constexpr Deadline atLeast(std::chrono::seconds floor) { return {Kind::atLeast, floor}; }
+
+    // The bound on the call where the connection's is timeout.
+    CallTimeout bound(CallTimeout timeout) const;
+
+private:
+    enum class Kind { bounded, exempt, atLeast };
+    constexpr Deadline(Kind kind, std::chrono::seconds floor) : kind_(kind), floor_(floor) {}
+
+    Kind kind_;
+    std::chrono::seconds floor_;
+};
+inline constexpr Deadline Deadline::bounded{Kind::bounded, {}};
+inline constexpr Deadline Deadline::exempt{Kind::exempt, {}};
 
 // The bound from $KOVACLI_TIMEOUT, in whole seconds: nothing when unset,
 // empty or 0; an error for anything but a whole number.
@@ -90,15 +111,25 @@ public:
     grpc::Status call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
                       Deadline deadline = Deadline::bounded) {
         if (grpc::Status refused = prepare(context, deadline); !refused.ok()) return refused;
-        return explain(context, (stub_.get()->*method)(&context, request, reply));
+        const auto send = [&] {
+            return explain(context, deadline, (stub_.get()->*method)(&context, request, reply));
+        };
+        if (!options_.traceCalls) return send();
+        return traceCall(context, request, *reply, send);
     }
+
+    // The next call first waits for the channel as the first call does: for
+    // a caller that polls a Manager that went away. gRPC alone would find it
+    // back only after its reconnect backoff, and see the outcome of each
+    // attempt between calls only at its 5-s backup poll.
+    void reconnectOnNextCall() { waitedForChannel_ = false; }
 
 private:
     explicit ManagerConnection(grpc::Status refusal) : refusal_(std::move(refusal)) {}
 
     grpc::Status prepare(grpc::ClientContext& context, Deadline deadline);
     void waitForChannel();
-    grpc::Status explain(const grpc::ClientContext& context, grpc::Status status) const;
+    grpc::Status explain(const grpc::ClientContext& context, Deadline deadline, grpc::Status status) const;
 
     ConnectionOptions options_;
     std::shared_ptr<grpc::Channel> channel_;
@@ -151,6 +182,7 @@ public:
                       Deadline deadline = Deadline::bounded) {
         return connection().call(context, method, request, reply, deadline);
     }
+    void reconnectOnNextCall() { connection().reconnectOnNextCall(); }
 
 private:
     ManagerConnection& connection();

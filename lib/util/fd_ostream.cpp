@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string_view>
 
 #include "util/file.h"
@@ -46,6 +48,23 @@ FdOstream::~FdOstream() { buffer_.pubsync(); }
 int FdOstream::flushError() {
     buffer_.pubsync();
     return buffer_.error();
+}
+
+int flushError(std::ostream& out) {
+    if (auto* fdOut = dynamic_cast<FdOstream*>(&out)) return fdOut->flushError();
+    return out.flush() ? 0 : EIO;
+}
+
+int descriptorOf(const std::ostream& out) {
+    const auto* fdOut = dynamic_cast<const FdOstream*>(&out);
+    return fdOut ? fdOut->fd() : -1;
+}
+
+Error outputError(int error) { return errorf("failed to write output: {}", std::strerror(error)); }
+
+Error readerGone() {
+    ::raise(SIGPIPE);
+    return outputError(EPIPE);
 }
 
 }  // namespace util

@@ -7,6 +7,8 @@
 #include <streambuf>
 #include <string>
 
+#include "util/error.h"
+
 namespace util {
 
 class FdOstream : public std::ostream {
@@ -21,12 +23,14 @@ public:
     // Writes what is buffered, then gives the errno of the first write that
     // failed, 0 when none did. Output after a failure is dropped.
     int flushError();
+    int fd() const { return buffer_.fd(); }
 
 private:
     class Buffer : public std::streambuf {
     public:
         explicit Buffer(int fd);
         int error() const { return error_; }
+        int fd() const { return fd_; }
 
     protected:
         int_type overflow(int_type ch) override;
@@ -42,5 +46,21 @@ private:
 
     Buffer buffer_;
 };
+
+// For a stream that may or may not be an FdOstream (the process's output or
+// a test's string stream): flushes out and gives the errno of its first
+// failed write; EIO for another stream that has failed; 0 when none did.
+int flushError(std::ostream& out);
+
+// The descriptor of out when it is an FdOstream; -1 for another stream.
+int descriptorOf(const std::ostream& out);
+
+// "failed to write output: <reason>", for the errno of a failed write.
+Error outputError(int error);
+
+// Ends output to a reader that has gone away as a write would have: with
+// SIGPIPE, which ends the process unless it is ignored, and else with the
+// EPIPE failure.
+Error readerGone();
 
 }  // namespace util

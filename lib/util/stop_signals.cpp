@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdint>
 
 namespace util {
 namespace {
@@ -53,18 +56,27 @@ StopSignals::~StopSignals() {
 
 bool StopSignals::stopped() const { return gStopped.load(); }
 
-bool StopSignals::sleepUnlessStopped(std::chrono::milliseconds pause) {
+StopSignals::Wake StopSignals::sleepUnlessStopped(std::chrono::milliseconds pause, int output) {
     const auto deadline = std::chrono::steady_clock::now() + pause;
     while (!stopped()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd wake = {.fd = gWakePipe[0], .events = POLLIN, .revents = 0};
-        // Without the pipe (it could not be made) poll() just sleeps.
-        ::poll(gWakePipe[0] >= 0 ? &wake : nullptr, gWakePipe[0] >= 0 ? 1 : 0,
-               static_cast<int>(left.count()));
+        if (left.count() <= 0) return Wake::pauseOver;
+        // Without the pipe (it could not be made) and an output, poll() just
+        // sleeps. The output is asked for no event: POLLERR (a pipe without
+        // readers) and POLLHUP (a socket or terminal hung up) come anyway,
+        // and a file or device never wakes it.
+        pollfd watched[2];
+        nfds_t count = 0;
+        if (gWakePipe[0] >= 0) watched[count++] = {.fd = gWakePipe[0], .events = POLLIN, .revents = 0};
+        pollfd* outputWatch = output >= 0 ? &watched[count++] : nullptr;
+        if (outputWatch) *outputWatch = {.fd = output, .events = 0, .revents = 0};
+        ::poll(watched, count, static_cast<int>(std::min<int64_t>(left.count(), INT_MAX)));
+        if (outputWatch && (outputWatch->revents & (POLLERR | POLLHUP))) return Wake::readerGone;
+        // Not a descriptor after all: nothing to watch.
+        if (outputWatch && (outputWatch->revents & POLLNVAL)) output = -1;
     }
-    return stopped();
+    return Wake::stopped;
 }
 
 void StopSignals::setExitOnSignal(bool exit) { gExitOnSignal.store(exit); }

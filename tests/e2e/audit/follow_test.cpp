@@ -1,8 +1,14 @@
 // audit log --follow: the newest page, then each new entry once, through an
-// unavailable Manager, until a failure or a signal ends it.
+// unavailable, stalled or restarting Manager, until a failure, output that
+// cannot be written or a signal ends it.
 #include <google/protobuf/util/json_util.h>
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "cli_case.h"
 #include "manager/web-manager/api.grpc.pb.h"
@@ -11,27 +17,42 @@ namespace e2e {
 namespace {
 
 namespace pb = manager::v25::web_manager;
+using std::chrono::steady_clock;
 
 class AuditFollowTest : public CliTest {};
 
 const std::string kRule = std::string(50, '-') + "\n";
 
-// Entries newest first, as the Manager lists them; the log time is always "-".
-fake::Reply entries(std::vector<std::string> ids, int total = 99) {
+// An entry as the tests list it: its id and log time, the rest empty.
+struct Entry {
+    Entry(const char* id, std::string time = "-") : id(id), time(std::move(time)) {}
+    std::string id;
+    std::string time;
+};
+
+// A page of entries, newest first as the Manager lists them.
+fake::Reply entries(std::vector<Entry> list, const std::string& total = "99") {
     std::string logs;
-    for (const auto& id : ids)
-        logs += (logs.empty() ? "" : ",") + std::string(R"({"id":")") + id + R"(","log_time":"-"})";
-    return fake::Reply::ok(R"({"total":")" + std::to_string(total) + R"(","logs":[)" + logs + "]}");
+    for (const auto& e : list)
+        logs += std::string(logs.empty() ? "" : ",") + R"({"id":")" + e.id + R"(","log_time":")" + e.time +
+                R"("})";
+    return fake::Reply::ok(R"({"total":")" + total + R"(","logs":[)" + logs + "]}");
 }
-std::string blocks(std::vector<std::string> ids) {
+std::string blocks(std::vector<Entry> list) {
     std::string text;
-    for (const auto& id : ids) {
-        text += kRule + "ID: " + id +
+    for (const auto& e : list) {
+        text += kRule + "ID: " + e.id +
                 "\nDEVICE:  | VIRTUAL IP: \nUSERNAME:  | USER TYPE: \nOPERATION:  | OBJECT: \n"
-                "EVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \nOVERVIEW: \nDETAIL: \nLOG TIME: -\n";
+                "EVENT TYPE:  | RISK LEVEL: \nOPERATION RESULT: \nOVERVIEW: \nDETAIL: \nLOG TIME: " +
+                e.time + "\n";
     }
     return text;
 }
+const fake::Reply kGone = fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone");
+const std::string kGoneError = "failed to get audit log details: gone";
+const std::string kUnavailable = "the Manager is unavailable; trying again every 1 s";
+const std::string kBack = "the Manager is back; following the audit log again";
+
 Call pageCall(int page, int size) {
     return authCall("AuditListLogs",
                     R"({"page":")" + std::to_string(page) + R"(","page_size":")" + std::to_string(size) +
@@ -57,70 +78,260 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// Standard error holds exactly these error lines.
+void expectErrorLines(const std::string& err, const std::vector<std::string>& messages) {
+    const auto errLines = lines(err);
+    ASSERT_EQ(errLines.size(), messages.size()) << err;
+    for (size_t i = 0; i < messages.size(); ++i) EXPECT_TRUE(isErrorLine(errLines[i] + "\n", messages[i]));
+}
+
+const std::vector<std::string> kFollow = {"audit", "log", "--follow", "--interval", "1s"};
+std::vector<std::string> follow(std::vector<std::string> more) {
+    std::vector<std::string> args = kFollow;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 // Two polls with news, one of them more than a page, a gap while the
-// Manager is unavailable, then an expired session that ends the follow.
+// Manager is unavailable, then an expired session that ends the follow. A
+// poll with news reads on to a page without any.
 TEST_F(AuditFollowTest, PrintsEachNewEntryOnceUntilAFailure) {
     const Case c = {
-        .args = {"audit", "log", "--follow", "--interval", "1s", "--page-size", "2"},
+        .args = follow({"--page-size", "2"}),
         .replies = {{"AuditListLogs", entries({"L3", "L2"})},
                     {"AuditListLogs", entries({"L4", "L3"})},
-                    {"AuditListLogs", entries({"L7", "L6"})},  // a full page of news: the next one too
+                    {"AuditListLogs", entries({"L2", "L1"})},
+                    {"AuditListLogs", entries({"L7", "L6"})},  // a full page of news
                     {"AuditListLogs", entries({"L5", "L4"})},
+                    {"AuditListLogs", entries({"L3", "L2"})},
                     {"AuditListLogs", fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "restarting")},
                     {"AuditListLogs", fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "restarting")},
                     {"AuditListLogs", entries({"L8", "L7"})},
+                    {"AuditListLogs", entries({"L6", "L5"})},
                     {"AuditListLogs", fake::Reply::error(grpc::StatusCode::UNAUTHENTICATED,
                                                          R"(desc = {"errorMsg":"token expired"})")}},
     };
     const RunResult r = run(c);
     EXPECT_EQ(r.out, blocks({"L2", "L3", "L4", "L5", "L6", "L7", "L8"}));
-    const auto errLines = lines(r.err);
-    ASSERT_EQ(errLines.size(), 3u) << r.err;
-    EXPECT_TRUE(isErrorLine(errLines[0] + "\n", "the Manager is unavailable; trying again every 1 s"));
-    EXPECT_TRUE(isErrorLine(errLines[1] + "\n", "the Manager is back; following the audit log again"));
-    EXPECT_TRUE(isErrorLine(errLines[2] + "\n", "failed to get audit log details: token expired"));
+    expectErrorLines(r.err, {kUnavailable, kBack, "failed to get audit log details: token expired"});
     EXPECT_EQ(r.exitCode, 1);
 
-    expectPagesAsked(manager()->calls(), {1, 1, 1, 2, 1, 1, 1, 1});
+    expectPagesAsked(manager()->calls(), {1, 1, 2, 1, 2, 3, 1, 1, 1, 2, 1});
 }
 
 // A poll walks no further than the page count of the total its first page
 // gave, however many full pages of news the Manager keeps sending.
 TEST_F(AuditFollowTest, APollStopsAtThePageCountOfItsTotal) {
     const Case c = {
-        .args = {"audit", "log", "--follow", "--interval", "1s", "--page-size", "2"},
-        .replies = {{"AuditListLogs", entries({"L2", "L1"}, 4)},
-                    {"AuditListLogs", entries({"N2", "N1"}, 4)},
-                    {"AuditListLogs", entries({"N4", "N3"}, 4)},
-                    {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}},
+        .args = follow({"--page-size", "2"}),
+        .replies = {{"AuditListLogs", entries({"L2", "L1"}, "4")},
+                    {"AuditListLogs", entries({"N2", "N1"}, "4")},
+                    {"AuditListLogs", entries({"N4", "N3"}, "4")},
+                    {"AuditListLogs", kGone}},
     };
     const RunResult r = run(c);
     EXPECT_EQ(r.out, blocks({"L1", "L2", "N3", "N4", "N1", "N2"}));
-    EXPECT_TRUE(isErrorLine(r.err, "failed to get audit log details: gone"));
+    EXPECT_TRUE(isErrorLine(r.err, kGoneError));
     EXPECT_EQ(r.exitCode, 1);
     expectPagesAsked(manager()->calls(), {1, 1, 2, 1});
+}
+
+// A Manager that reports an endless listing and sends the same page for
+// every page number: the poll ends at the page that brings nothing new.
+TEST_F(AuditFollowTest, AHostileTotalDoesNotHoldAPoll) {
+    const std::string endless = "9223372036854775808";
+    const Case c = {
+        .args = follow({"--page-size", "2"}),
+        .replies = {{"AuditListLogs", entries({"L2", "L1"}, endless)},
+                    {"AuditListLogs", entries({"N2", "N1"}, endless)},
+                    {"AuditListLogs", entries({"N4", "N3"}, endless)},
+                    {"AuditListLogs", entries({"N4", "N3"}, endless)},
+                    {"AuditListLogs", kGone}},
+    };
+    const RunResult r = run(c);
+    EXPECT_EQ(r.out, blocks({"L1", "L2", "N3", "N4", "N1", "N2"}));
+    EXPECT_TRUE(isErrorLine(r.err, kGoneError));
+    EXPECT_EQ(r.exitCode, 1);
+    expectPagesAsked(manager()->calls(), {1, 1, 2, 3, 1});
+}
+
+// An entry is its id, time and content together, wherever the Manager
+// lists it above the oldest entry printed. Each case: the first page, one
+// poll, then the end.
+TEST_F(AuditFollowTest, AnEntryIsItsIdTimeAndContent) {
+    const auto followed = [](std::vector<Entry> first, std::vector<Entry> poll, std::vector<Entry> printed) {
+        return Case{.args = kFollow,
+                    .replies = {{"AuditListLogs", entries(std::move(first))},
+                                {"AuditListLogs", entries(std::move(poll))},
+                                {"AuditListLogs", kGone}},
+                    .out = blocks(std::move(printed)),
+                    .err = kGoneError};
+    };
+    runCases({
+        {"ids given again after a restart",
+         followed({{"2", "t2"}, {"1", "t1"}}, {{"2", "t4"}, {"1", "t3"}, {"2", "t2"}, {"1", "t1"}},
+                  {{"1", "t1"}, {"2", "t2"}, {"1", "t3"}, {"2", "t4"}})},
+        {"empty ids", followed({{"", "t2"}, {"", "t1"}}, {{"", "t3"}, {"", "t2"}, {"", "t1"}},
+                               {{"", "t1"}, {"", "t2"}, {"", "t3"}})},
+        {"the same id for all", followed({{"x", "t1"}}, {{"x", "t3"}, {"x", "t2"}, {"x", "t1"}},
+                                         {{"x", "t1"}, {"x", "t2"}, {"x", "t3"}})},
+        {"a late entry between printed ones",
+         followed({{"L3", "t3"}, {"L1", "t1"}}, {{"L4", "t4"}, {"L3", "t3"}, {"L2", "t2"}, {"L1", "t1"}},
+                  {{"L1", "t1"}, {"L3", "t3"}, {"L2", "t2"}, {"L4", "t4"}})},
+        {"history below the oldest printed",
+         followed({{"L2", "t2"}}, {{"L3", "t3"}, {"L2", "t2"}, {"L1", "t1"}}, {{"L2", "t2"}, {"L3", "t3"}})},
+        {"an entry listed twice", followed({{"L1"}}, {{"L2"}, {"L2"}, {"L1"}}, {{"L1"}, {"L2"}})},
+    });
+}
+
+// The Manager unavailable, restarting (a call cut off by its shutdown) or
+// too slow: waited for, and the next entry printed once it is back.
+TEST_F(AuditFollowTest, AnUnavailableManagerIsWaitedFor) {
+    const auto gap = [](fake::Reply reply, std::map<std::string, std::optional<std::string>> env = {}) {
+        return Case{.args = kFollow,
+                    .replies = {{"AuditListLogs", entries({"L1"})},
+                                {"AuditListLogs", std::move(reply)},
+                                {"AuditListLogs", entries({"L2", "L1"})},
+                                {"AuditListLogs", kGone}},
+                    .env = std::move(env)};
+    };
+    const auto error = [](grpc::StatusCode code) { return fake::Reply::error(code, "restarting"); };
+    const struct {
+        std::string name;
+        Case c;
+        bool waited;  // the gap was reported
+    } cases[] = {
+        {"unavailable", gap(error(grpc::StatusCode::UNAVAILABLE)), true},
+        {"cancelled", gap(error(grpc::StatusCode::CANCELLED)), true},
+        {"deadline exceeded", gap(error(grpc::StatusCode::DEADLINE_EXCEEDED)), true},
+        // Cut off after three intervals, without KOVACLI_TIMEOUT too.
+        {"stalled", gap(fake::Reply::stall()), true},
+        {"stalled past KOVACLI_TIMEOUT", gap(fake::Reply::stall(), {{"KOVACLI_TIMEOUT", "5"}}), true},
+        // Three intervals are longer than KOVACLI_TIMEOUT.
+        {"slower than KOVACLI_TIMEOUT",
+         gap(fake::Reply::after(std::chrono::seconds(2), entries({"L2", "L1"})), {{"KOVACLI_TIMEOUT", "1"}}),
+         false},
+    };
+    for (const auto& [name, c, waited] : cases) {
+        SCOPED_TRACE(name);
+        const RunResult r = run(c);
+        EXPECT_FALSE(r.hung);
+        EXPECT_EQ(r.out, blocks({"L1", "L2"}));
+        expectErrorLines(r.err,
+                         waited ? std::vector{kUnavailable, kBack, kGoneError} : std::vector{kGoneError});
+        EXPECT_EQ(r.exitCode, 1);
+    }
+}
+
+// Waits up to a minute for done(); false when it never came.
+template <typename Done>
+bool eventually(Done done) {
+    for (const auto end = steady_clock::now() + std::chrono::minutes(1); steady_clock::now() < end;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The Manager shuts down while a poll waits for its answer, stays away for
+// a few polls and comes back on the same port: the follow goes on, and
+// notices it back within a few intervals, not after gRPC's backoff.
+TEST_F(AuditFollowTest, AManagerRestartIsWaitedFor) {
+    auto first = std::make_unique<fake::FakeManager>();
+    ASSERT_TRUE(first->started());
+    const std::string address = first->address();
+    first->script("AuditListLogs", entries({"L1"}));
+    first->script("AuditListLogs", fake::Reply::stall());
+    std::unique_ptr<fake::FakeManager> second;
+    std::chrono::duration<double> noticed{};
+    std::thread restarter([&] {
+        if (!eventually([&] { return first->calls().size() >= 2; })) return;
+        first.reset();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        second = std::make_unique<fake::FakeManager>(address);
+        second->script("AuditListLogs", entries({"L2", "L1"}));
+        second->script("AuditListLogs", kGone);
+        const auto back = steady_clock::now();
+        if (eventually([&] { return !second->calls().empty(); })) noticed = steady_clock::now() - back;
+    });
+    const RunResult r =
+        run({.args = kFollow, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", address}}});
+    restarter.join();
+    ASSERT_TRUE(second && second->started());
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.out, blocks({"L1", "L2"}));
+    expectErrorLines(r.err, {kUnavailable, kBack, kGoneError});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_GT(noticed.count(), 0);
+    EXPECT_LT(noticed.count(), 5) << "seconds until the follow called the Manager that came back";
 }
 
 // One JSON object per entry and line, oldest first.
 TEST_F(AuditFollowTest, JsonLines) {
     const RunResult r =
-        run({.args = {"audit", "log", "--follow", "--json", "--interval", "1s"},
-             .replies = {{"AuditListLogs", entries({"L2", "L1"})},
-                         {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}}});
+        run({.args = follow({"--json"}),
+             .replies = {{"AuditListLogs", entries({"L2", "L1"})}, {"AuditListLogs", kGone}}});
     const auto outLines = lines(r.out);
     ASSERT_EQ(outLines.size(), 2u) << r.out;
     EXPECT_EQ(outLines[0].rfind(R"({"id":"L1",)", 0), 0u) << outLines[0];
     EXPECT_EQ(outLines[1].rfind(R"({"id":"L2",)", 0), 0u) << outLines[1];
-    EXPECT_TRUE(isErrorLine(r.err, "failed to get audit log details: gone"));
+    EXPECT_TRUE(isErrorLine(r.err, kGoneError));
     EXPECT_EQ(r.exitCode, 1);
+}
+
+// The first write that fails, or falls short, ends the follow before the
+// next poll.
+TEST_F(AuditFollowTest, OutputThatCannotBeWrittenEndsIt) {
+    const auto written = [](std::vector<std::string> args, std::string stdoutFile,
+                            std::vector<std::string> runUnder, std::string err) {
+        return Case{.args = std::move(args),
+                    .replies = {{"AuditListLogs", entries({"L2", "L1"})}, {"AuditListLogs", kGone}},
+                    .runUnder = std::move(runUnder),
+                    .stdoutFile = std::move(stdoutFile),
+                    .err = std::move(err),
+                    .calls = std::vector<Call>{pageCall(1, 50)}};
+    };
+    const std::string file = (workDir() / "out.txt").string();
+    std::ofstream{file};
+    // SIGPIPE ignored, as under systemd; the pipe's reader is gone already.
+    const std::vector<std::string> closedPipe = {
+        "/usr/bin/perl", "-e",
+        R"(pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die; $SIG{PIPE} = "IGNORE"; exec @ARGV)"};
+    runCases({
+        {"full disk", written(kFollow, "/dev/full", {}, "failed to write output: No space left on device")},
+        {"full disk, JSON",
+         written(follow({"--json"}), "/dev/full", {}, "failed to write output: No space left on device")},
+        {"short write", written(kFollow, file, {"/usr/bin/prlimit", "--fsize=100"},
+                                "failed to write output: File too large")},
+        {"no reader", written(kFollow, "", closedPipe, "failed to write output: Broken pipe")},
+    });
+    EXPECT_EQ(fileContent(file), blocks({"L1", "L2"}).substr(0, 100));
+}
+
+// `audit log -f | head -n 1`: the follow ends when head does, while it
+// waits for the next poll (an hour away), as SIGPIPE ends a writer, or
+// with status 1 when SIGPIPE is ignored.
+TEST_F(AuditFollowTest, AReaderThatGoesAwayEndsIt) {
+    const auto piped = [](std::string trap, std::string err, int exit) {
+        return Case{.args = {"audit", "log", "-f", "--interval", "1h"},
+                    .replies = {{"AuditListLogs", entries({"L1"})}},
+                    .runUnder = {"/usr/bin/timeout", "-s", "KILL", "30", "/bin/bash", "-c",
+                                 trap + R"("$@" | head -n 1; exit "${PIPESTATUS[0]}")", "bash"},
+                    .out = kRule,
+                    .err = std::move(err),
+                    .exit = exit};
+    };
+    runCases({
+        {"SIGPIPE", piped("", "", 128 + SIGPIPE)},
+        {"SIGPIPE ignored", piped(R"(trap "" PIPE; )", "failed to write output: Broken pipe", 1)},
+    });
 }
 
 // A span from --since alone ends at each poll's present.
 TEST_F(AuditFollowTest, SinceRunsUntilEachPoll) {
     const RunResult r =
         run({.args = {"audit", "log", "-f", "--interval", "1s", "--since", "2026-01-01T00:00:00Z"},
-             .replies = {{"AuditListLogs", entries({"L1"})},
-                         {"AuditListLogs", fake::Reply::error(grpc::StatusCode::NOT_FOUND, "gone")}}});
+             .replies = {{"AuditListLogs", entries({"L1"})}, {"AuditListLogs", kGone}}});
     EXPECT_EQ(r.exitCode, 1);
     const auto calls = manager()->calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -138,11 +349,11 @@ TEST_F(AuditFollowTest, SinceRunsUntilEachPoll) {
 }
 
 // A signal ends the follow quietly with success, between polls and during a
-// call that never returns. It comes after 5 s, long after the follow has
-// started even on a loaded machine.
+// call that never returns (for 30 s, three intervals). It comes after 5 s,
+// long after the follow has started even on a loaded machine.
 TEST_F(AuditFollowTest, SignalsEndItQuietly) {
     const auto after = [](const char* signal, fake::Reply reply, std::string out) {
-        return Case{.args = {"audit", "log", "--follow", "--interval", "1s"},
+        return Case{.args = {"audit", "log", "--follow", "--interval", "10s"},
                     .replies = {{"AuditListLogs", std::move(reply)}},
                     .runUnder = {"/usr/bin/timeout", "--preserve-status", "-s", signal, "5"},
                     .out = std::move(out)};

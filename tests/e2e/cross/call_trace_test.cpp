@@ -49,21 +49,39 @@ TEST_F(CallTraceTest, OneLinePerCallWithoutSecrets) {
     EXPECT_EQ(r.err.find(kAccessToken), std::string::npos);
 }
 
-TEST_F(CallTraceTest, FailedCallsAndSecretsStayOut) {
-    // A sign-in sends a password and receives tokens: only sizes appear.
-    const RunResult r =
-        run({.args = {"auth", "login", "-u", "kovaadmin", "-p", "Pa55word!x"},
-             .replies = {{"AuthLoginWithPassword",
-                          fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED, "desc = wrong password")}},
-             .tokens = std::nullopt,
-             .env = {{"KOVACLI_DEBUG", "1"}}});
-    const auto lines = traceLines(r.err);
-    ASSERT_EQ(lines.size(), 2u) << r.err;
-    EXPECT_EQ(lines[0].rfind("kovacli: AuthLoginWithPassword <t> ms PermissionDenied request ", 0), 0u)
-        << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(" reply 0 B")) << lines[0];
-    EXPECT_EQ(r.err.find("Pa55word!x"), std::string::npos);
-    EXPECT_EQ(r.exitCode, 1);
+// A message that can hold a password, code or token shows no size, which
+// would give its length away; the first trace line of each run.
+TEST_F(CallTraceTest, SecretsAndTheirSizesStayOut) {
+    const std::string tokens = R"({"access_token":"acc-2","refresh_token":"ref-2"})";
+    const struct {
+        std::string name;
+        Case c;
+        std::string line;
+    } cases[] = {
+        {"a refused sign-in",
+         {.args = {"auth", "login", "-u", "kovaadmin", "-p", "Pa55word!x"},
+          .replies = {{"AuthLoginWithPassword",
+                       fake::Reply::error(grpc::StatusCode::PERMISSION_DENIED, "desc = wrong password")}},
+          .tokens = std::nullopt},
+         "kovacli: AuthLoginWithPassword <t> ms PermissionDenied"},
+        {"a password reset",
+         {.args = {"user", "reset-pwd", "-u", "bob", "-n", "Pa55word!x"},
+          .replies = {{"UserResetPassword", fake::Reply::ok()}}},
+         "kovacli: UserResetPassword <t> ms OK reply 0 B"},
+        {"a token refresh",
+         {.args = {"auth", "refresh-token"}, .replies = {{"AuthRefreshToken", fake::Reply::ok(tokens)}}},
+         "kovacli: AuthRefreshToken <t> ms OK"},
+    };
+    for (auto [name, c, line] : cases) {
+        SCOPED_TRACE(name);
+        c.env = {{"KOVACLI_DEBUG", "1"}};
+        const RunResult r = run(c);
+        const auto lines = traceLines(r.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], line);
+        EXPECT_EQ(r.err.find("Pa55word!x"), std::string::npos);
+        EXPECT_EQ(r.err.find("acc-"), std::string::npos);
+    }
 }
 
 TEST_F(CallTraceTest, Settings) {

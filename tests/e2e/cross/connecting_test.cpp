@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "cli_case.h"
@@ -100,6 +102,33 @@ TEST_F(ConnectingTest, StalledManagerTimesOutWithTheTimeoutReason) {
              .err = "failed to get network list: timed out after 1 s",
              .calls = {{authCall("NetworkList", R"({"page":"1","page_size":"50"})")}}});
     EXPECT_EQ(tokenFileContent(), kSignedIn);
+}
+
+// A proxy named in every variable gRPC reads takes connections and never
+// answers: commands and completion reach the Manager directly, and the
+// proxy never sees the sign-in password or any call.
+TEST_F(ConnectingTest, ProxyVariablesAreIgnored) {
+    LoopbackSocket proxy(/*listening=*/true);
+    ASSERT_TRUE(proxy.ok());
+    const std::string url = "http://" + proxy.address();
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"http_proxy", url}, {"https_proxy", url}, {"grpc_proxy", url}, {"KOVACLI_TIMEOUT", "5"}};
+    const fake::Reply tokens =
+        fake::Reply::ok(R"({"token":{"access_token":"acc-2","refresh_token":"ref-2"}})");
+    runCases({
+        {"a sign-in",
+         {.args = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"},
+          .replies = {{"AuthLoginWithPassword", tokens}},
+          .tokens = std::nullopt,
+          .env = env,
+          .out = "Successfully logged in as kovaadmin\n"}},
+        {"completion",
+         {.args = {"__complete", "network", "delete", "--id", ""},
+          .replies = {{"NetworkList", fake::Reply::ok(R"({"networks":[{"id":"n1","name":"lab"}]})")}},
+          .env = env,
+          .out = "n1\tlab\n:4\n"}},
+    });
+    EXPECT_FALSE(proxy.connected());
 }
 
 TEST_F(ConnectingTest, BadTimeoutIsRefusedBeforeAnyCall) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,31 @@ TEST(Connection, CallTimeoutComesFromTheEnvironment) {
         }
     }
     unsetenv("KOVACLI_TIMEOUT");
+}
+
+// The bound of each kind of call, with KOVACLI_TIMEOUT unset and set.
+TEST(Connection, DeadlineBoundsTheCall) {
+    using std::chrono::seconds;
+    const struct {
+        const char* name;
+        Deadline deadline;
+        CallTimeout timeout;
+        CallTimeout bound;
+    } cases[] = {
+        {"bounded, no timeout", Deadline::bounded, std::nullopt, std::nullopt},
+        {"bounded", Deadline::bounded, seconds(5), seconds(5)},
+        {"exempt", Deadline::exempt, seconds(5), std::nullopt},
+        {"at least, no timeout", Deadline::atLeast(seconds(6)), std::nullopt, seconds(6)},
+        {"at least, shorter timeout", Deadline::atLeast(seconds(6)), seconds(5), seconds(6)},
+        {"at least, longer timeout", Deadline::atLeast(seconds(6)), seconds(9), seconds(9)},
+        // A deadline past this would not fit the clock.
+        {"at least, past the clock", Deadline::atLeast(seconds(INT64_MAX / 2)), std::nullopt,
+         seconds(INT32_MAX)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.deadline.bound(c.timeout), c.bound);
+    }
 }
 
 TEST(Connection, ConnectionIsCreatedWithoutAManagerAndCallsFailUnavailable) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -14,43 +15,93 @@
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/stderr_line.h"
+#include "util/fd_ostream.h"
 #include "util/stop_signals.h"
 
 namespace kova {
 namespace {
 
 using Entry = pb::Audit::Log::Info;
+using Identity = uint64_t;
 
-// The ids of the latest entries printed. The Manager lists entries newest
-// first, so a walk from the top meets one of the latest printed before any
-// older one: only so many need remembering.
-class PrintedIds {
+// How many entries the follow tells apart from those it printed: the latest
+// printed. The Manager lists entries newest first, so a walk from the top
+// meets those before any older one.
+constexpr size_t kMemory = 100'000;
+
+// A poll's bound on each call, in intervals (or KOVACLI_TIMEOUT when that is
+// longer): a stalled Manager counts as unavailable instead of holding the
+// follow for good.
+constexpr int kCallBoundIntervals = 3;
+
+// An entry as a whole: a hash of its bytes. An id alone does not tell
+// entries apart: a restarted or restored Manager may give an id again, and
+// some give none or the same to all.
+Identity identityOf(const Entry& entry) { return std::hash<std::string>{}(entry.SerializeAsString()); }
+
+// The identities of the latest kMemory entries printed.
+class PrintedEntries {
 public:
-    explicit PrintedIds(size_t capacity) : capacity_(capacity) {}
-
-    bool contains(const std::string& id) const { return ids_.contains(id); }
-    void add(const std::string& id) {
-        if (!ids_.insert(id).second) return;
-        order_.push_back(id);
-        if (order_.size() > capacity_) {
-            ids_.erase(order_.front());
+    bool contains(Identity identity) const { return identities_.contains(identity); }
+    void add(Identity identity) {
+        if (!identities_.insert(identity).second) return;
+        order_.push_back(identity);
+        if (order_.size() > kMemory) {
+            identities_.erase(order_.front());
             order_.pop_front();
         }
     }
 
 private:
-    size_t capacity_;
-    std::unordered_set<std::string> ids_;
-    std::deque<std::string> order_;
+    std::unordered_set<Identity> identities_;
+    std::deque<Identity> order_;
 };
 
-// One poll: entries newest first and the total the Manager counts, or
-// nothing because the Manager is unavailable.
-struct Poll {
-    std::vector<Entry> entries;
-    uint64_t total = 0;
-    bool unavailable = false;
+// The entries a poll finds that were not printed before, newest first, each
+// once. The walk starts above the newest entry printed: what comes before
+// the first printed entry it meets is new, and so is what it meets between
+// printed entries (a late report, a clock stepped back). What lies below the
+// lowest printed entry met is history older than the follow, left out.
+class News {
+public:
+    struct Item {
+        Identity identity;
+        Entry entry;
+    };
+
+    explicit News(const PrintedEntries& printed) : printed_(printed) {}
+
+    // Takes the new entries of the next page; false when it had none.
+    bool take(google::protobuf::RepeatedPtrField<Entry>& page) {
+        const size_t before = items_.size();
+        for (Entry& entry : page) {
+            const Identity identity = identityOf(entry);
+            if (printed_.contains(identity)) {
+                metPrinted_ = true;
+                std::move(below_.begin(), below_.end(), std::back_inserter(items_));
+                below_.clear();
+            } else if (taken_.insert(identity).second) {
+                (metPrinted_ ? below_ : items_).push_back({identity, std::move(entry)});
+            }
+        }
+        return items_.size() > before;
+    }
+    const std::vector<Item>& items() const { return items_; }
+
+private:
+    const PrintedEntries& printed_;
+    std::unordered_set<Identity> taken_;  // pages shift as entries arrive
+    std::vector<Item> items_;
+    bool metPrinted_ = false;
+    std::vector<Item> below_;  // below the lowest printed entry met so far
 };
+
+bool unavailable(grpc::StatusCode code) {
+    // The Manager down or restarting (a call cut off in its shutdown: the
+    // follow cancels none itself), or too slow to answer within the bound.
+    return code == grpc::StatusCode::UNAVAILABLE || code == grpc::StatusCode::CANCELLED ||
+           code == grpc::StatusCode::DEADLINE_EXCEEDED;
+}
 
 class Follower {
 public:
@@ -60,71 +111,77 @@ public:
           accessToken_(accessToken),
           request_(std::move(request)),
           options_(options),
-          printed_(std::max<uint64_t>(options.pageSize * 4, 10'000)) {}
+          callBound_(Deadline::atLeast(
+              std::chrono::ceil<std::chrono::seconds>(options.interval * kCallBoundIntervals))) {}
 
     util::Status run() {
         util::StopSignals signals;
+        const int output = util::descriptorOf(app_.out);
         bool primed = false;  // the newest page has been shown
         while (!signals.stopped()) {
-            auto poll = signals.exitOnSignalDuring([&] { return primed ? newEntries() : page(1); });
-            if (!poll.ok()) return poll.error();
-            noteAvailability(!poll->unavailable);
-            if (!poll->unavailable) {
+            // Left to gRPC, a Manager back is seen only seconds later.
+            if (!available_) app_.manager.reconnectOnNextCall();
+            auto news = signals.exitOnSignalDuring([&] { return newEntries(/*catchUp=*/primed); });
+            if (!news.ok()) return news.error();
+            noteAvailability(news->has_value());
+            if (*news) {
                 primed = true;
-                if (util::Status printed = print(poll->entries); !printed.ok()) return printed;
+                if (util::Status printed = print(**news); !printed.ok()) return printed;
             }
-            signals.sleepUnlessStopped(options_.interval);
+            if (signals.sleepUnlessStopped(options_.interval, output) == util::StopSignals::Wake::readerGone)
+                return util::readerGone();
         }
         return {};
     }
 
 private:
-    util::Result<Poll> page(uint64_t number) {
+    // One page, or nothing because the Manager is unavailable.
+    using MaybePage = std::optional<pb::Audit::Log::List>;
+    util::Result<MaybePage> page(uint64_t number) {
         if (options_.refresh) options_.refresh(request_);
         request_.set_page(number);
         request_.set_page_size(options_.pageSize);
         pb::Audit::Log::List reply;
         const grpc::Status status =
-            callForStatus(app_, &accessToken_, &ManagerClient::AuditListLogs, request_, reply);
-        if (status.error_code() == grpc::StatusCode::UNAVAILABLE)
-            return Poll{.entries = {}, .total = 0, .unavailable = true};
+            callForStatus(app_, &accessToken_, &ManagerClient::AuditListLogs, request_, reply, callBound_);
+        if (unavailable(status.error_code())) return MaybePage();
         if (!status.ok()) return util::errorf("failed to get audit log details: {}", grpcErrorDesc(status));
-        return Poll{.entries = {reply.logs().begin(), reply.logs().end()},
-                    .total = reply.total(),
-                    .unavailable = false};
+        return MaybePage(std::move(reply));
     }
 
-    // Pages from the newest entry down to the first one printed before, or
-    // to where the listing's own walk stops (PageWalk: its end, and never
-    // past the page count of its first total, whatever the pages hold):
-    // every new entry, none twice, each page once.
-    util::Result<Poll> newEntries() {
-        Poll fresh;
-        std::unordered_set<std::string> taken;  // pages shift as entries arrive
+    // The new entries (News) of the newest page or, to catch up, of the
+    // pages from the newest down to one that brings none, or to where the
+    // listing's walk ends (PageWalk), or until kMemory of them are taken (a
+    // Manager that keeps sending new ones cannot hold the poll). Nothing
+    // when the Manager is unavailable.
+    using MaybeNews = std::optional<News>;
+    util::Result<MaybeNews> newEntries(bool catchUp) {
+        News news(printed_);
         std::optional<PageWalk> walk;
         for (uint64_t number = 1;; number = walk->page()) {
-            auto poll = page(number);
-            if (!poll.ok() || poll->unavailable) return poll;
-            for (Entry& entry : poll->entries) {
-                if (printed_.contains(entry.id())) return fresh;
-                if (taken.insert(entry.id()).second) fresh.entries.push_back(std::move(entry));
-            }
-            if (!walk) walk.emplace(poll->total, options_.pageSize, std::cerr, false);
-            if (!walk->next(poll->entries.size())) return fresh;
+            auto reply = page(number);
+            if (!reply.ok()) return reply.error();
+            if (!*reply) return MaybeNews();
+            auto& entries = *(*reply)->mutable_logs();
+            if (!news.take(entries) || !catchUp || news.items().size() >= kMemory)
+                return MaybeNews(std::move(news));
+            if (!walk) walk.emplace((*reply)->total(), options_.pageSize, std::cerr, false);
+            if (!walk->next(entries.size())) return MaybeNews(std::move(news));
         }
     }
 
-    // Oldest first; with --json one JSON object per line.
-    util::Status print(const std::vector<Entry>& newestFirst) {
-        for (auto entry = newestFirst.rbegin(); entry != newestFirst.rend(); ++entry) {
+    // Oldest first; with --json one JSON object per line. A write that
+    // fails ends the follow: the entries after it would be lost unseen.
+    util::Status print(const News& news) {
+        for (auto item = news.items().rbegin(); item != news.items().rend(); ++item) {
             if (options_.json) {
-                if (util::Status printed = printJson(app_, *entry); !printed.ok()) return printed;
+                if (util::Status printed = printJson(app_, item->entry); !printed.ok()) return printed;
             } else {
-                printLogEntry(app_.out, *entry);
+                printLogEntry(app_.out, item->entry);
             }
-            printed_.add(entry->id());
+            printed_.add(item->identity);
         }
-        app_.out.flush();
+        if (const int error = util::flushError(app_.out)) return util::outputError(error);
         return {};
     }
 
@@ -142,7 +199,8 @@ private:
     const std::string& accessToken_;
     pb::Audit::Log::ListRequest request_;
     FollowOptions options_;
-    PrintedIds printed_;
+    Deadline callBound_;
+    PrintedEntries printed_;
     bool available_ = true;
 };
 

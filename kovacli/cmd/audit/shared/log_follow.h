@@ -24,10 +24,12 @@ struct FollowOptions {
 
 // Prints the newest options.pageSize entries that request matches, oldest
 // first, then polls every interval and prints each entry not printed
-// before, oldest first. A Manager that is unavailable is waited for (said
+// before (an entry is its id, time and content together), oldest first. A
+// Manager that is unavailable, restarting or too slow is waited for (said
 // once on standard error when it goes and once when it is back); any other
-// failure ends the command with its error. SIGINT, SIGTERM and SIGHUP end
-// it with success.
+// failure ends the command with its error, as does output that cannot be
+// written or that nothing reads any more. SIGINT, SIGTERM and SIGHUP end it
+// with success.
 util::Status followAuditLog(App& app, const std::string& accessToken, pb::Audit::Log::ListRequest request,
                             const FollowOptions& options);
 
