@@ -99,8 +99,9 @@ extern "C" void removeTempThenResignal(int signal) {
     errno = savedErrno;
 }
 
-// While alive, the stop signals that are not ignored run
-// removeTempThenResignal. One at a time.
+// While alive, the stop signals that would end the process (their default
+// action) run removeTempThenResignal first. A signal that is ignored or
+// handled is left alone: its handler may let the save go on. One at a time.
 class CleanupOnSignal {
 public:
     CleanupOnSignal() {
@@ -110,7 +111,10 @@ public:
         action.sa_flags = SA_RESTART;
         for (std::size_t i = 0; i < kCleanupSignalCount; ++i) {
             ::sigaction(kCleanupSignals[i], nullptr, &gPreviousActions[i]);
-            if (gPreviousActions[i].sa_handler != SIG_IGN) ::sigaction(kCleanupSignals[i], &action, nullptr);
+            const struct sigaction& previous = gPreviousActions[i];
+            if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL) {
+                ::sigaction(kCleanupSignals[i], &action, nullptr);
+            }
         }
     }
     ~CleanupOnSignal() {

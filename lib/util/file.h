@@ -71,9 +71,9 @@ enum class ModeRule {
 // same directory, which is synced and renamed over path once it is
 // complete. A link at path is replaced, never followed. On failure path is
 // as it was and the temporary file is gone; errors name path. A stop signal
-// meanwhile (SIGINT, SIGQUIT, SIGTERM, SIGHUP, unless ignored) removes the
-// temporary file, then takes its course: path stays as it was (or is
-// already replaced) and the process ends as the signal ends it.
+// meanwhile (SIGINT, SIGQUIT, SIGTERM, SIGHUP) that would end the process
+// removes the temporary file first: path stays as it was (or is already
+// replaced) and the process ends as the signal ends it.
 Status replaceFile(const std::string& path, std::string_view content, mode_t mode, ModeRule rule);
 
 // Whether replaceFile could put room bytes at path now: creates its

@@ -192,11 +192,12 @@ TEST_F(AuditExportLogTest, OtherTargetsAreRefused) {
 }
 
 // /dev/stdout and /dev/fd/1 are standard output, as -o - is: the export
-// alone, its exact bytes into a pipe.
+// alone (the notice about explicit times stays off it), its exact bytes
+// into a pipe.
 TEST_F(AuditExportLogTest, StandardOutputUnderItsDevNames) {
     for (const std::string target : {"/dev/stdout", "/dev/fd/1", "/dev/../dev/stdout"}) {
         SCOPED_TRACE(target);
-        runCase({.args = {"audit", "export-log", "-o", target},
+        runCase({.args = {"audit", "export-log", "-o", target, "-s", "1761197787000", "-e", "1761197788000"},
                  .replies = {{"AuditExportLogs", exportReply(kHostile)}},
                  .out = kHostile});
     }

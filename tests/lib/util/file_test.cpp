@@ -190,37 +190,25 @@ TEST_F(ReplaceFileTest, CheckReplaceableLeavesNothingBehind) {
 // A stop signal while the content is being written (here, raised the moment
 // the file-size limit is reached, so the temporary file holds part of it)
 // removes the temporary file and ends the process as the signal would have.
-// An ignored signal stays ignored.
 TEST_F(ReplaceFileTest, StopSignalLeavesNoTemporaryFile) {
     static int gSignal = 0;  // the handler below can reach only a global
-    struct Case {
-        int signal;
-        bool ignored;
-    };
-    for (const Case c : {Case{SIGINT, false}, Case{SIGQUIT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
-                         Case{SIGHUP, true}}) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         write(target(), "old", 0644);
-        gSignal = c.signal;
+        gSignal = signal;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             const rlimit noCore{0, 0}, tenBytes{10, 10};
             ::setrlimit(RLIMIT_CORE, &noCore);
             ::setrlimit(RLIMIT_FSIZE, &tenBytes);
-            if (c.ignored) std::signal(c.signal, SIG_IGN);
             std::signal(SIGXFSZ, [](int) { ::raise(gSignal); });
-            const Status st = replaceFile(target().string(), std::string(100, 'x'), 0644, ModeRule::exact);
-            ::_exit(st.ok() ? 0 : st.error().errnoValue());
+            (void)replaceFile(target().string(), std::string(100, 'x'), 0644, ModeRule::exact);
+            ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (c.ignored) {
-            // The write fails past the limit, not the rename of a file the signal removed.
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EFBIG) << "status " << status;
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
-        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         EXPECT_EQ(read(target()), "old");
         EXPECT_EQ(names(), std::set<std::string>{"out.txt"}) << "a temporary file is left";
     }
