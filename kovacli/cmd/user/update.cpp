@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "cmd/user/shared/device_limit.h"
+#include "cmd/user/shared/user_cells.h"
 #include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
@@ -22,7 +22,6 @@
 #include "cmdutil/split.h"
 #include "cmdutil/value_lookup.h"
 #include "cmdutil/when_flag.h"
-#include "text/ascii.h"
 
 namespace kova {
 namespace {
@@ -48,13 +47,14 @@ struct UserUpdateFlags {
 // The flags that name a field.
 constexpr std::array<const char*, 3> kFieldFlags = {"device-limit", "group-name", "enforced-mfa"};
 
-// The columns of --from-file: the user's name and the fields.
-constexpr std::string_view kUsernameColumn = "username";
+// The columns of --from-file: the user's name, the key of each row, and
+// the fields.
+constexpr std::string_view kKeyColumn = "username";
 constexpr std::string_view kDeviceLimitColumn = "device-limit";
-constexpr std::string_view kGroupColumn = "group";
+constexpr std::string_view kGroupNameColumn = "group";
 constexpr std::string_view kEnforcedMfaColumn = "enforced-mfa";
-constexpr std::array<std::string_view, 4> kColumns = {kUsernameColumn, kDeviceLimitColumn, kGroupColumn,
-                                                      kEnforcedMfaColumn};
+constexpr std::array<std::string_view, 4> kUpdateColumns = {kKeyColumn, kDeviceLimitColumn, kGroupNameColumn,
+                                                            kEnforcedMfaColumn};
 
 constexpr std::string_view kLookUpFailure = "failed to look up user";
 
@@ -209,15 +209,15 @@ UserChange changeOfFlags(const UserUpdateFlags& flags, const cli::FlagSet& given
 
 // The header of --from-file: every column known (openCsv has refused a
 // repeated one), the username among them and at least one field.
-util::Status checkColumns(const std::vector<std::string>& columns) {
+util::Status checkUpdateColumns(const std::vector<std::string>& columns) {
     for (const std::string& column : columns) {
-        if (std::ranges::find(kColumns, column) == kColumns.end()) {
+        if (std::ranges::find(kUpdateColumns, column) == kUpdateColumns.end()) {
             return util::Error(formatEscaped(
                 "unknown column \"{}\": the columns are username, device-limit, group and enforced-mfa",
                 column));
         }
     }
-    if (std::ranges::find(columns, kUsernameColumn) == columns.end()) {
+    if (std::ranges::find(columns, kKeyColumn) == columns.end()) {
         return util::Error("no username column");
     }
     if (columns.size() == 1) {
@@ -229,48 +229,25 @@ util::Status checkColumns(const std::vector<std::string>& columns) {
 util::Result<std::unique_ptr<rows::Reader>> openUpdateRows(rows::ReadFn input) {
     auto reader = rows::openCsv(std::move(input));
     if (!reader.ok()) return reader.error();
-    if (auto status = checkColumns((*reader)->columns()); !status.ok()) return status.error();
+    if (auto status = checkUpdateColumns((*reader)->columns()); !status.ok()) return status.error();
     return reader;
-}
-
-util::Result<int64_t> parseDeviceLimit(const std::string& cell) {
-    int64_t limit = 0;
-    const char* end = cell.data() + cell.size();
-    const auto [stop, error] = std::from_chars(cell.data(), end, limit);
-    if (stop != end || error == std::errc::invalid_argument) {
-        return util::errorf("{} \"{}\" is not a number", kDeviceLimitColumn, cell);
-    }
-    // Too many digits for any count is out of range too.
-    if (error == std::errc::result_out_of_range) limit = -1;
-    if (auto status = checkDeviceLimit(limit); !status.ok()) return status.error();
-    return limit;
-}
-
-util::Result<bool> parseEnforcedMfa(const std::string& cell) {
-    for (const std::string_view yes : {"true", "yes", "1"}) {
-        if (text::equalFoldAscii(cell, yes)) return true;
-    }
-    for (const std::string_view no : {"false", "no", "0"}) {
-        if (text::equalFoldAscii(cell, no)) return false;
-    }
-    return util::errorf("{} \"{}\" is not true or false (yes or no, 1 or 0)", kEnforcedMfaColumn, cell);
 }
 
 // A row's update: its non-empty cells.
 util::Result<UserChange> changeOfRow(const rows::Row& row) {
-    UserChange change{.username = *row.find(kUsernameColumn)};
+    UserChange change{.username = *row.find(kKeyColumn)};
     const auto cell = [&row](std::string_view column) {
         const std::string* value = row.find(column);
         return value && !value->empty() ? value : nullptr;
     };
     if (const std::string* limit = cell(kDeviceLimitColumn)) {
-        auto parsed = parseDeviceLimit(*limit);
+        auto parsed = parseDeviceLimitCell(*limit);
         if (!parsed.ok()) return parsed.error();
         change.deviceLimit = *parsed;
     }
-    if (const std::string* group = cell(kGroupColumn)) change.group = *group;
+    if (const std::string* group = cell(kGroupNameColumn)) change.group = *group;
     if (const std::string* mfa = cell(kEnforcedMfaColumn)) {
-        auto parsed = parseEnforcedMfa(*mfa);
+        auto parsed = parseEnforcedMfaCell(*mfa);
         if (!parsed.ok()) return parsed.error();
         change.enforcedMfa = *parsed;
     }
@@ -283,7 +260,7 @@ util::Status runUpdateRows(App& app, const RowRunFlags& flags) {
     return runRows(app,
                    {.file = flags.file,
                     .words = {.one = "user", .many = "users", .done = "updated", .wouldDo = "would-update"},
-                    .key = kUsernameColumn,
+                    .key = kKeyColumn,
                     .dryRun = flags.dryRun,
                     .json = flags.json},
                    openUpdateRows, [&app, dryRun](const rows::Row& row) {
