@@ -254,7 +254,7 @@ TEST_F(JsonTest, ChecksAndFailuresAreUnchanged) {
                                           R"(desc = {"errorReason":"token expired"})")}},
           .err = "failed to get audit time trend: token expired"}},
         {"not on a write command",
-         {.args = {"network", "delete", "--id", "n1", "--json"},
+         {.args = {"network", "update", "--id", "n1", "--json"},
           .err = "unknown flag: --json",
           .calls = {{}}}},
     });
@@ -287,7 +287,7 @@ TEST_F(JsonTest, HelpListsTheFlagOnlyOnReadCommands) {
                           "every entry; with --follow, one entry per line)"))
         << logLine;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"network", "create"},
-                                                                                      {"user", "delete"},
+                                                                                      {"user", "reset-pwd"},
                                                                                       {"audit", "export-log"},
                                                                                       {"auth", "totp-qrcode"},
                                                                                       {"version"}}) {
