@@ -288,6 +288,11 @@ struct Listing {
     ItemsField<Resp, Items> items;
 };
 
+// Spelled out for compilers without deduction of aggregates' arguments
+// (clang before 17, which builds the fuzzers).
+template <typename Req, typename Resp, typename Items>
+Listing(Method<Req, Resp>, std::string_view, PageWords, ItemsField<Resp, Items>) -> Listing<Req, Resp, Items>;
+
 // callPage of a listing: one page on accessToken.
 template <typename Req, typename Resp, typename Items>
 auto pageCaller(App& app, const std::string& accessToken, const Listing<Req, Resp, Items>& listing) {
