@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/fd_ostream.h"
+
 namespace kova {
 
 void addPageFlags(cli::Command& cmd, PageFlags& flags, const PageFlagUsage& usage) {
@@ -90,6 +92,11 @@ bool ReceivedItems::addHash(uint64_t hash) {
 
 bool showWalkProgress(bool streamed) {
     return util::isTerminal(STDERR_FILENO) && !(streamed && util::isTerminal(STDOUT_FILENO));
+}
+
+util::Status pageWritten(std::ostream& out) {
+    if (const int error = util::flushError(out); error != 0) return util::outputError(error);
+    return {};
 }
 
 PageWalk::PageWalk(uint64_t total, uint64_t pageSize, std::ostream& progressOut, bool progressOn)

@@ -236,6 +236,11 @@ const google::protobuf::FieldDescriptor& itemsFieldOf(ItemsField<Resp, Items> it
 // too, where the line would break into it.
 bool showWalkProgress(bool streamed);
 
+// The end of each page a walk writes as it arrives: the output flushed, so
+// that a failed write (a full disk, a reader gone) ends the walk with its
+// error instead of fetching on.
+util::Status pageWritten(std::ostream& out);
+
 // Every page of a listing as the JSON document printJson writes of the
 // reply fetchAllPages returns, written as the pages arrive. After a failed
 // page what was written stays, a document cut short, beside the error.
@@ -243,12 +248,15 @@ template <typename Req, typename Resp, typename Items, typename CallPage>
 util::Status printAllPagesJson(App& app, Req request, uint64_t pageSize, CallPage callPage,
                                ItemsField<Resp, Items> items) {
     JsonListWriter json(app.out, itemsFieldOf(items));
-    const auto begin = [&json](Resp& first, bool) { return json.begin(first); };
-    const auto add = [&json](Items& more) {
+    const auto begin = [&app, &json](Resp& first, bool) {
+        if (util::Status begun = json.begin(first); !begun.ok()) return begun;
+        return pageWritten(app.out);
+    };
+    const auto add = [&app, &json](Items& more) {
         for (const auto& item : more) {
             if (util::Status added = json.add(item); !added.ok()) return added;
         }
-        return util::Status();
+        return pageWritten(app.out);
     };
     util::Status walked = walkAllPages(std::move(request), pageSize, callPage, items, begin, add, std::cerr,
                                        showWalkProgress(true));

@@ -98,12 +98,12 @@ util::Status printAllLogs(App& app, pb::Audit::Log::ListRequest request, uint64_
         announced = more ? listedTotal(first) : first.logs_size();
         shown = first.logs_size();
         printLogs(app.out, first, announced);
-        return util::Status();
+        return pageWritten(app.out);
     };
     const auto printMore = [&](const Logs& logs) {
         for (const auto& entry : logs) printLogEntry(app.out, entry);
         shown += logs.size();
-        return util::Status();
+        return pageWritten(app.out);
     };
     util::Status walked =
         walkAllPages(std::move(request), pageSize, callPage, &pb::Audit::Log::List::mutable_logs, printFirst,
@@ -157,7 +157,7 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
         "\t\tNote: Time range must use millisecond-level timestamp (13 digits), e.g., 1761197787000");
     addLogFilterFlags(*cmd, flags->filters);
     cmd->registerFlagCompletion("template-id", completeAuditTemplateIds(app));
-    addJsonFlag(*cmd, flags->json,
+    addJsonFlag(*cmd, app, flags->json,
                 "print the Manager's reply as JSON (with --all, page 1's reply holding every entry; "
                 "with --follow, one entry per line)");
     addPageFlags(*cmd, flags->paging,

@@ -1,5 +1,8 @@
 // --all on the seven paged lists: every page asked for once, in pages of
-// 500 unless --page-size says otherwise, and never beside --page.
+// 500 unless --page-size says otherwise, and never beside --page; a walk
+// that ends whatever the Manager sends; the listing one page of every item
+// would print, written as the pages arrive where it can be.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "cli_case.h"
@@ -223,6 +226,26 @@ TEST_F(AllPagesTest, EveryListPrintsWhatOnePageOfEveryItemPrints) {
             EXPECT_EQ(all.out, want);
         }
     }
+}
+
+// Written as its pages arrive, a listing whose output cannot be written
+// ends its walk with that error: the later pages are not fetched.
+TEST_F(AllPagesTest, AFailedWriteEndsTheWalk) {
+    const auto toFullDisk = [](const std::string& method, const std::vector<std::string>& flags) {
+        const PagedList& list = *std::find_if(kPagedLists.begin(), kPagedLists.end(),
+                                              [&](const PagedList& l) { return l.method == method; });
+        return Case{
+            .args = withFlags(list.args, withFlags(flags, {"--all", "--page-size", "2"})),
+            .replies = replies(list, {page(list, "6", 1, 2), page(list, "6", 3, 2), page(list, "6", 5, 2)}),
+            .stdoutFile = "/dev/full",
+            .err = "failed to write output: No space left on device",
+            .calls = {{pageCall(list, 1, 2)}}};
+    };
+    runCases({
+        {"audit log", toFullDisk("AuditListLogs", {})},
+        {"audit log --json", toFullDisk("AuditListLogs", {"--json"})},
+        {"network list --json", toFullDisk("NetworkList", {"--json"})},
+    });
 }
 
 // Two items, one a page: both in one table, under the summary of page 1's

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/call.h"
+#include "client/message_identity.h"
 #include "cmd/audit/shared/log_entry.h"
 #include "cmdutil/json_output.h"
 #include "cmdutil/paging.h"
@@ -22,7 +23,6 @@ namespace kova {
 namespace {
 
 using Entry = pb::Audit::Log::Info;
-using Identity = uint64_t;
 
 // How many entries the follow tells apart from those it printed: the latest
 // printed. The Manager lists entries newest first, so a walk from the top
@@ -34,16 +34,11 @@ constexpr size_t kMemory = 100'000;
 // follow for good.
 constexpr int kCallBoundIntervals = 3;
 
-// An entry as a whole: a hash of its bytes. An id alone does not tell
-// entries apart: a restarted or restored Manager may give an id again, and
-// some give none or the same to all.
-Identity identityOf(const Entry& entry) { return std::hash<std::string>{}(entry.SerializeAsString()); }
-
 // The identities of the latest kMemory entries printed.
 class PrintedEntries {
 public:
-    bool contains(Identity identity) const { return identities_.contains(identity); }
-    void add(Identity identity) {
+    bool contains(MessageIdentity identity) const { return identities_.contains(identity); }
+    void add(MessageIdentity identity) {
         if (!identities_.insert(identity).second) return;
         order_.push_back(identity);
         if (order_.size() > kMemory) {
@@ -53,8 +48,8 @@ public:
     }
 
 private:
-    std::unordered_set<Identity> identities_;
-    std::deque<Identity> order_;
+    std::unordered_set<MessageIdentity> identities_;
+    std::deque<MessageIdentity> order_;
 };
 
 // The entries a poll finds that were not printed before, newest first, each
@@ -65,7 +60,7 @@ private:
 class News {
 public:
     struct Item {
-        Identity identity;
+        MessageIdentity identity;
         Entry entry;
     };
 
@@ -75,7 +70,7 @@ public:
     bool take(google::protobuf::RepeatedPtrField<Entry>& page) {
         const size_t before = items_.size();
         for (Entry& entry : page) {
-            const Identity identity = identityOf(entry);
+            const MessageIdentity identity = identityOf(entry, bytes_);
             if (printed_.contains(identity)) {
                 metPrinted_ = true;
                 std::move(below_.begin(), below_.end(), std::back_inserter(items_));
@@ -90,7 +85,8 @@ public:
 
 private:
     const PrintedEntries& printed_;
-    std::unordered_set<Identity> taken_;  // pages shift as entries arrive
+    std::string bytes_;                          // room for identityOf
+    std::unordered_set<MessageIdentity> taken_;  // pages shift as entries arrive
     std::vector<Item> items_;
     bool metPrinted_ = false;
     std::vector<Item> below_;  // below the lowest printed entry met so far
