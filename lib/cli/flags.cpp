@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "cli/internal.h"
+#include "text/utf8.h"
 
 namespace cli {
 namespace {
@@ -82,7 +83,7 @@ std::string flagNames(const FlagSet::Flag& flag) {
 // Stores a value given for the flag and marks the flag as given. Text must
 // be UTF-8; such a value is not quoted back, since it may be a password.
 util::Status assign(FlagSet::Flag& flag, const std::string& value) {
-    if (flag.type == "string" && !detail::isValidUtf8(value)) {
+    if (flag.type == "string" && !text::isValidUtf8(value)) {
         return util::errorf("invalid argument for {} flag: not valid UTF-8", quote(flagNames(flag)));
     }
     if (util::Status status = flag.set(value); !status.ok()) {

@@ -29,8 +29,6 @@ struct CommandAccess {
 std::string quote(std::string_view text);
 // Go's %q applied to one byte, as a single-quoted character: 'x'.
 std::string quoteChar(unsigned char c);
-// True when text is well-formed UTF-8 (shortest forms, no surrogates).
-bool isValidUtf8(std::string_view text);
 
 // The framework's own commands (help, completion, __complete) and the
 // -h/--help flags. They are added once; their run steps are bound again on

@@ -86,15 +86,6 @@ std::string quote(std::string_view text) {
     return out + "\"";
 }
 
-bool isValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        const auto rune = decodeUtf8(text);
-        if (!rune) return false;
-        text.remove_prefix(rune->size);
-    }
-    return true;
-}
-
 std::string quoteChar(unsigned char c) {
     std::string out = "'";
     appendRune(out, c, '\'');

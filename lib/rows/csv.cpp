@@ -84,7 +84,7 @@ private:
             if (!in_.status().ok()) return std::nullopt;
             if (record.size == 0) continue;  // an empty line
             if (record.size > kMaxRowBytes) fail(record, detail::tooLongReason("record"));
-            const bool utf8 = std::ranges::all_of(record.fields, detail::isValidUtf8);
+            const bool utf8 = std::ranges::all_of(record.fields, text::isValidUtf8);
             if (!utf8) fail(record, detail::kNotUtf8);
             if (!record.error.empty()) record.fields.clear();
             return record;

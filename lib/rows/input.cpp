@@ -10,7 +10,6 @@
 
 #include "rows/internal.h"
 #include "text/escape.h"
-#include "text/utf8.h"
 #include "util/file.h"
 
 namespace rows {
@@ -100,15 +99,6 @@ std::optional<Row> failedRow(std::size_t line, std::string error) { return Row{l
 
 std::string tooLongReason(std::string_view what) {
     return fmt::format("{} longer than {} KiB", what, kMaxRowBytes / 1024);
-}
-
-bool isValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        const text::DecodedRune rune = text::decodeRune(text);
-        if (rune.rune == text::kRuneError && rune.size == 1) return false;
-        text.remove_prefix(rune.size);
-    }
-    return true;
 }
 
 std::string quotedName(std::string_view name) {

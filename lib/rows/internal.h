@@ -74,8 +74,6 @@ std::optional<Row> failedRow(std::size_t line, std::string error);
 std::string tooLongReason(std::string_view what);  // "line longer than 64 KiB"
 inline constexpr const char* kNotUtf8 = "not valid UTF-8";
 
-bool isValidUtf8(std::string_view text);
-
 // name in double quotes with its control characters escaped, for a reason.
 std::string quotedName(std::string_view name);
 

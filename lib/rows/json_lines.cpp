@@ -78,7 +78,7 @@ public:
     util::Result<std::optional<Row>> next() override {
         while (auto line = detail::readLine(in_)) {
             if (line->tooLong) return detail::failedRow(line->number, detail::tooLongReason("line"));
-            if (!detail::isValidUtf8(line->text)) return detail::failedRow(line->number, detail::kNotUtf8);
+            if (!text::isValidUtf8(line->text)) return detail::failedRow(line->number, detail::kNotUtf8);
             if (text::trimSpace(line->text).empty()) continue;
             ObjectFields object;
             if (!nlohmann::json::sax_parse(line->text, &object)) {

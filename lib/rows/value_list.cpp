@@ -21,7 +21,7 @@ public:
             const std::string_view value = text::trimSpace(line->text);
             if (value.starts_with('#')) continue;
             if (line->tooLong) return detail::failedRow(line->number, detail::tooLongReason("line"));
-            if (!detail::isValidUtf8(value)) return detail::failedRow(line->number, detail::kNotUtf8);
+            if (!text::isValidUtf8(value)) return detail::failedRow(line->number, detail::kNotUtf8);
             if (value.empty()) continue;
             return std::make_optional(Row{line->number, {Field{columns_.front(), std::string(value)}}, {}});
         }

@@ -85,6 +85,15 @@ std::string encodeRune(char32_t r) {
     return out;
 }
 
+bool isValidUtf8(std::string_view s) {
+    while (!s.empty()) {
+        const DecodedRune rune = decodeRune(s);
+        if (rune.rune == kRuneError && rune.size == 1) return false;
+        s.remove_prefix(rune.size);
+    }
+    return true;
+}
+
 std::size_t runeCount(std::string_view s) {
     std::size_t count = 0;
     while (!s.empty()) {

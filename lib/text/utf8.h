@@ -24,6 +24,10 @@ DecodedRune decodeLastRune(std::string_view s);
 // The UTF-8 bytes of r; U+FFFD's for a surrogate or a value past U+10FFFF.
 std::string encodeRune(char32_t r);
 
+// True when s is well-formed UTF-8: shortest forms, no surrogates, nothing
+// past U+10FFFF.
+bool isValidUtf8(std::string_view s);
+
 // Number of characters (code points) in s; each invalid byte counts one.
 std::size_t runeCount(std::string_view s);
 

@@ -89,4 +89,25 @@ TEST(Utf8Test, TrimSpaceRemovesSurroundingWhiteSpaceOnly) {
     }
 }
 
+TEST(Utf8Test, IsValidUtf8TakesShortestFormsOnly) {
+    struct Case {
+        std::string_view input;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"名前 \xf0\x9f\x94\x91", true},
+        {"\xef\xbf\xbd", true},  // U+FFFD written out is text
+        {"\xff", false},
+        {"ab\xc3", false},            // cut short
+        {"\xc0\xaf", false},          // overlong '/'
+        {"\xed\xa0\x80", false},      // a surrogate
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::isValidUtf8(c.input), c.valid) << testing::PrintToString(std::string(c.input));
+    }
+}
+
 }  // namespace
