@@ -36,6 +36,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_KOVACLI_PACKAGE_NAME kovacli)
+# On top of what dpkg-shlibdeps finds: Debian 12's libjq1 frees twice in
+# jq_compile_args before 1.6-2.1+deb12u3. kovacli compiles with jq_compile,
+# but the one libjq on the host should be the mended one.
+set(CPACK_DEBIAN_KOVACLI_PACKAGE_DEPENDS "libjq1 (>= 1.6-2.1+deb12u3)")
 set(CPACK_DEBIAN_KOVACLI_PACKAGE_SECTION admin)
 # First line: the synopsis; CPack indents the rest and marks the blank line.
 set(CPACK_COMPONENT_KOVACLI_DESCRIPTION "command-line client for the Manager's administrators

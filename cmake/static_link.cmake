@@ -4,8 +4,10 @@
 # libraries of gRPC, protobuf, RE2 and abseil spends most of its start-up in
 # the dynamic loader. So kovacli takes those from the Debian archives (.a).
 # glibc stays shared (a static glibc breaks getaddrinfo and NSS), and so do
-# fmt and libqrencode, which Debian ships shared only, and zlib, of which
-# Debian wants every program to use its one copy. Tests and the development
+# fmt and libqrencode, which Debian ships shared only, libjq (its archive
+# would need libonig's; the package asks for a libjq1 with the fix to
+# jq_compile_args, cmake/packaging.cmake), and zlib, of which Debian wants
+# every program to use its one copy. Tests and the development
 # Manager stay shared: they link much faster.
 #
 # PkgConfig::GRPCPP, ::PROTOBUF and ::RE2 keep naming the shared libraries,

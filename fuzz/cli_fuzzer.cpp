@@ -75,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) {
         for (auto& word : splitWords(data, size)) argv.push_back(std::move(word));
     }
+    // A --jq expression is libjq's to compile and run, and a filter may run
+    // for ever (repeat(.)): jq_fuzzer covers our side of it.
+    for (const std::string& word : argv) {
+        if (word.starts_with("--jq")) return 0;
+    }
     std::istringstream in;
     std::ostringstream out;
     kova::App app{*gManager, gTokens, in, out};

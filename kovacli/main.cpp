@@ -79,7 +79,11 @@ int run(int argc, char** argv, util::FdOstream& out) {
     const kova::TokenStore tokens;
     kova::App app{manager, tokens, std::cin, out};
     auto root = kova::newRootCmd(app);
-    return finish(cli::execute(*root, args, out), out);
+    util::Status status = cli::execute(*root, args, out);
+    if (app.outputFailure) {
+        if (util::Status filtered = app.outputFailure(); !filtered.ok()) status = std::move(filtered);
+    }
+    return finish(status, out);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // fake Manager, a temporary store and string streams.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 
 #include "client/connection.h"
 #include "client/token_store.h"
+#include "util/error.h"
 
 namespace kova {
 
@@ -16,6 +18,10 @@ struct App {
     const TokenStore& tokens;
     std::istream& in;
     std::ostream& out;
+    // Set when out passes through a filter of the command's (--jq): the
+    // filter's failure. It outranks the command's own error, which at most
+    // tells of the writes the failed filter refused.
+    std::function<util::Status()> outputFailure = nullptr;
 };
 
 }  // namespace kova

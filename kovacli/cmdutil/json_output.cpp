@@ -3,8 +3,11 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/json_util.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "cmdutil/jq_output.h"
 
 namespace kova {
 namespace {
@@ -65,8 +68,17 @@ std::string dumped(const Json& json) { return json.dump(-1, ' ', false, Json::er
 
 }  // namespace
 
-void addJsonFlag(cli::Command& cmd, bool& json, std::string_view usage) {
+void addJsonFlag(cli::Command& cmd, App& app, bool& json, std::string_view usage) {
     cmd.flags().boolVar(&json, "json", "", false, std::string(usage));
+    auto expression = std::make_shared<std::string>();
+    cmd.flags().stringVar(expression.get(), "jq", "", "",
+                          "filter the JSON with a jq expression, each result on a line of its own "
+                          "(implies --json)");
+    cmd.addPreRun([&app, &json, expression](cli::Command& self, const cli::Args&) -> util::Status {
+        if (!self.flags().changed("jq")) return {};
+        json = true;
+        return filterJsonLines(app, *expression);
+    });
 }
 
 util::Status printJson(App& app, const google::protobuf::Message& reply) {

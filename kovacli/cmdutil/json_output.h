@@ -1,7 +1,7 @@
 // --json on the read commands: the Manager's reply as one JSON document for
 // scripts, instead of the human layout.
 //
-//   addJsonFlag(*cmd, flags->json);
+//   addJsonFlag(*cmd, app, flags->json);
 //   ...call the Manager, same checks as without --json...
 //   if (flags.json) return printJson(app, *reply);
 //   ...print the human layout...
@@ -22,8 +22,10 @@ namespace kova {
 
 inline constexpr std::string_view kJsonUsage = "print the Manager's reply as JSON";
 
-// Declares --json (no shorthand) bound to json.
-void addJsonFlag(cli::Command& cmd, bool& json, std::string_view usage = kJsonUsage);
+// Declares --json (no shorthand) bound to json, and --jq EXPR, which sets
+// json and passes the JSON through the filter (filterJsonLines), compiled
+// before the command runs.
+void addJsonFlag(cli::Command& cmd, App& app, bool& json, std::string_view usage = kJsonUsage);
 
 // The reply in the protobuf JSON mapping with the schema's field names, on
 // one line followed by a line feed. Every field is present whatever the

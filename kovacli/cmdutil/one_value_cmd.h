@@ -135,7 +135,7 @@ std::unique_ptr<cli::Command> newDeleteCmd(App& app, const DeleteTexts& texts, M
     const std::string fileUsage =
         fmt::format("Delete the {} listed in this file, one {} per line (\"-\": standard input)", texts.many,
                     texts.flag.name);
-    addRowRunFlags(*cmd, flags->rows, {.file = "from-file", .fileUsage = fileUsage}, texts.flag.name);
+    addRowRunFlags(*cmd, app, flags->rows, {.file = "from-file", .fileUsage = fileUsage}, texts.flag.name);
     cmd->run = [&app, texts, method, fill, lookUp, flags](cli::Command&, const cli::Args&) -> util::Status {
         const std::string success = fmt::format("Successfully deleted {}\n", texts.thing);
         if (flags->rows.file.empty()) {

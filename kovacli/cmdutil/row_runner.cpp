@@ -236,7 +236,7 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
     return runError(tally, run, stop, cause);
 }
 
-void addRowRunFlags(cli::Command& cmd, RowRunFlags& flags, const RowRunUsage& usage,
+void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRunUsage& usage,
                     std::string_view single) {
     const std::string fileFlag(usage.file);
     cmd.flags().stringVar(&flags.file, fileFlag, "", "", std::string(usage.fileUsage));
@@ -244,13 +244,13 @@ void addRowRunFlags(cli::Command& cmd, RowRunFlags& flags, const RowRunUsage& us
         &flags.dryRun, "dry-run", "", false,
         fmt::format("With --{}: change nothing; check each row with the Manager and print what would be done",
                     fileFlag));
-    addJsonFlag(cmd, flags.json,
+    addJsonFlag(cmd, app, flags.json,
                 fmt::format("With --{}: print one JSON object per row, a line each", fileFlag));
     cmd.addPreRun([&flags, fileFlag, single = std::string(single)](cli::Command& self,
                                                                    const cli::Args&) -> util::Status {
         cli::FlagSet& given = self.flags();
         if (!given.changed(fileFlag)) {
-            for (const char* onlyWithFile : {"dry-run", "json"}) {
+            for (const char* onlyWithFile : {"dry-run", "json", "jq"}) {
                 if (given.changed(onlyWithFile)) {
                     return util::errorf("--{} only applies with --{}", onlyWithFile, fileFlag);
                 }

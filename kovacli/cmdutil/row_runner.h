@@ -5,7 +5,7 @@
 // command plugs in the work of one row, as the list commands plug into the
 // one page walk:
 //
-//   addRowRunFlags(*cmd, flags->rows, {.file = "from-file", .fileUsage = "..."}, "username");
+//   addRowRunFlags(*cmd, app, flags->rows, {.file = "from-file", .fileUsage = "..."}, "username");
 //   ...
 //   return runRows(app,
 //                  {.file = flags.rows.file, .words = {"user", "users", "deleted", "would-delete"},
@@ -113,11 +113,13 @@ struct RowRunUsage {
     std::string_view fileUsage;  // its help text
 };
 
-// Declares --<usage.file> FILE, --dry-run and --json on a command that also
-// takes a single value through single (a flag marked required): with the
-// file, single is refused beside it and no longer required; without it,
-// --dry-run and --json are refused, and single stays required as before.
-void addRowRunFlags(cli::Command& cmd, RowRunFlags& flags, const RowRunUsage& usage, std::string_view single);
+// Declares --<usage.file> FILE, --dry-run, --json and --jq on a command
+// that also takes a single value through single (a flag marked required):
+// with the file, single is refused beside it and no longer required;
+// without it, --dry-run, --json and --jq are refused, and single stays
+// required as before.
+void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRunUsage& usage,
+                    std::string_view single);
 
 // A failed call as a row's outcome, "<failure>: <reason>": a refused session
 // (UNAUTHENTICATED) or an unreachable Manager (UNAVAILABLE,

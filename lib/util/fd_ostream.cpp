@@ -51,7 +51,12 @@ int FdOstream::flushError() {
 }
 
 int flushError(std::ostream& out) {
-    if (auto* fdOut = dynamic_cast<FdOstream*>(&out)) return fdOut->flushError();
+    if (auto* fdOut = dynamic_cast<FdOstream*>(&out)) {
+        // A buffer put in place of the stream's own (a filter) fails the
+        // stream without an errno.
+        if (const int error = fdOut->flushError(); error != 0) return error;
+        return out.good() ? 0 : EIO;
+    }
     return out.flush() ? 0 : EIO;
 }
 

@@ -49,7 +49,8 @@ private:
 
 // For a stream that may or may not be an FdOstream (the process's output or
 // a test's string stream): flushes out and gives the errno of its first
-// failed write; EIO for another stream that has failed; 0 when none did.
+// failed write; EIO for another stream, or a buffer standing in for an
+// FdOstream's own, that has failed; 0 when none did.
 int flushError(std::ostream& out);
 
 // The descriptor of out when it is an FdOstream; -1 for another stream.

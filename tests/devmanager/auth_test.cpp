@@ -1,6 +1,7 @@
 // Sign-in, second factors, sessions and their refusals.
+#include <re2/re2.h>
+
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "harness.h"
 #include "totp.h"
@@ -407,17 +408,18 @@ TEST_F(AuthTest, EveryIssuedCodeIsLoggedWithItsAddressAndPurpose) {
     // The code of the newest log line, which must be a code line for address
     // and purpose.
     auto logged = [&](const std::string& address, const std::string& purpose) {
-        static const std::regex codeLine(R"(^(\S+) verification code (\d{6}) for (.+) \((.+)\)$)");
+        static const RE2 codeLine(R"((\S+) verification code (\d{6}) for (.+) \((.+)\))");
         const auto lines = logLines();
-        std::smatch m;
-        if (lines.empty() || !std::regex_match(lines.back(), m, codeLine)) {
+        std::string time, code, codeAddress, codePurpose;
+        if (lines.empty() ||
+            !RE2::FullMatch(lines.back(), codeLine, &time, &code, &codeAddress, &codePurpose)) {
             ADD_FAILURE() << "no code line last in the log: " << (lines.empty() ? "" : lines.back());
             return std::string();
         }
-        EXPECT_EQ(m[1], "2025-10-23T05:36:27.000Z");
-        EXPECT_EQ(m[3], address);
-        EXPECT_EQ(m[4], purpose);
-        return m[2].str();
+        EXPECT_EQ(time, "2025-10-23T05:36:27.000Z");
+        EXPECT_EQ(codeAddress, address);
+        EXPECT_EQ(codePurpose, purpose);
+        return code;
     };
     auto sendPhoneCode = [&](const std::string& token, bool checkOccupied) {
         pb::Auth::Phone phone;

@@ -21,6 +21,11 @@ for name in kovacli kova-devmanager; do
     [[ " ${debs[*]} " == *"/${name}_${version}_${arch}.deb "* ]] || fail "no ${name}_${version}_${arch}.deb in: ${debs[*]}"
 done
 
+# libjq1 with the mended jq_compile_args, whatever dpkg-shlibdeps finds.
+kovacli_deb=$(printf '%s\n' "${debs[@]}" | grep '/kovacli_')
+depends=$(dpkg-deb -f "$kovacli_deb" Depends)
+[[ ", $depends, " == *", libjq1 (>= 1.6-2.1+deb12u3), "* ]] || fail "kovacli does not depend on the mended libjq1: $depends"
+
 # No errors (E:) from lintian; warnings are listed in packaging/README.md.
 report=$(lintian --no-tag-display-limit "${debs[@]}" 2>&1) || true
 echo "$report"

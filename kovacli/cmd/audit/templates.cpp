@@ -89,7 +89,7 @@ std::unique_ptr<cli::Command> newAuditTemplatesCmd(App& app) {
         "templates", "Get audit templates",
         "Get all log audit templates. \n\t\tThe user can then choose a template based on its name");
     auto json = std::make_shared<bool>(false);
-    addJsonFlag(*cmd, *json);
+    addJsonFlag(*cmd, app, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuditTemplates(app, *json); };
     return cmd;
 }

@@ -40,7 +40,7 @@ std::unique_ptr<cli::Command> newAuthListLoginMethodsCmd(App& app) {
         "Examples:\n"
         "  kovacli auth list-login-methods");
     auto json = std::make_shared<bool>(false);
-    addJsonFlag(*cmd, *json);
+    addJsonFlag(*cmd, app, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runAuthListLoginMethods(app, *json); };
     return cmd;
 }

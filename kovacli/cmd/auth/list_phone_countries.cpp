@@ -36,7 +36,7 @@ std::unique_ptr<cli::Command> newAuthListPhoneCountriesCmd(App& app) {
         "Examples:\n"
         "  kovacli auth list-phone-countries");
     auto json = std::make_shared<bool>(false);
-    addJsonFlag(*cmd, *json);
+    addJsonFlag(*cmd, app, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) {
         return runAuthListPhoneCountries(app, *json);
     };

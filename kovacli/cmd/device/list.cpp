@@ -42,7 +42,7 @@ std::unique_ptr<cli::Command> newDeviceListCmd(App& app) {
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get device list");
     cmd->flags().markRequired("username");
     cmd->registerFlagCompletion("username", completeUsernames(app));
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runDeviceList(app, *flags); };
     return cmd;
 }

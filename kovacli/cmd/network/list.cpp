@@ -62,7 +62,7 @@ std::unique_ptr<cli::Command> newNetworkListCmd(App& app) {
     cmd->flags().stringVar(&flags->networkGroup, "network-group", "", "",
                            "Filter by network group ids, separated by comma");
     cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkList(app, *flags); };
     return cmd;

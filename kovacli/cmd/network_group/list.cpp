@@ -69,7 +69,7 @@ std::unique_ptr<cli::Command> newNetworkGroupListCmd(App& app) {
     cmd->flags().stringVar(&flags->networks, "network", "", "",
                            "Filter by contaning network IDs, separated by comma");
     cmd->registerFlagCompletion("network", completeNetworkIds(app, Values::commaList));
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runNetworkGroupList(app, *flags); };
     return cmd;

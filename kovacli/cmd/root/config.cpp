@@ -28,7 +28,7 @@ std::unique_ptr<cli::Command> newConfigCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("config", "Get manager configuration",
                                               "Get global configuration of the manager");
     auto json = std::make_shared<bool>(false);
-    addJsonFlag(*cmd, *json);
+    addJsonFlag(*cmd, app, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runConfig(app, *json); };
     return cmd;
 }

@@ -29,7 +29,7 @@ std::unique_ptr<cli::Command> newListEncryptionCmd(App& app) {
         "list-encryption", "List supported encryption algorithms",
         "List all encryption algorithms supported by the manager for network communication");
     auto json = std::make_shared<bool>(false);
-    addJsonFlag(*cmd, *json);
+    addJsonFlag(*cmd, app, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runListEncryption(app, *json); };
     return cmd;
 }

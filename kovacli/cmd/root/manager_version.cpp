@@ -22,7 +22,7 @@ std::unique_ptr<cli::Command> newManagerVersionCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("manager-version", "Get manager server version",
                                               "Get manager server version information and check for updates");
     auto json = std::make_shared<bool>(false);
-    addJsonFlag(*cmd, *json);
+    addJsonFlag(*cmd, app, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runManagerVersion(app, *json); };
     return cmd;
 }

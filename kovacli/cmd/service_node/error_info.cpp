@@ -40,7 +40,7 @@ std::unique_ptr<cli::Command> newServiceNodeErrorInfoCmd(App& app) {
     cmd->flags().stringVar(&flags->id, "id", "", "", "Service node ID");
     cmd->flags().markRequired("id");
     cmd->registerFlagCompletion("id", completeServiceNodeIds(app));
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) {
         return runServiceNodeErrorInfo(app, *flags);
     };

@@ -74,7 +74,7 @@ std::unique_ptr<cli::Command> newServiceNodeListCmd(App& app) {
     cmd->flags().stringVar(&flags->joinedNetworks, "joined-network", "", "",
                            "Filter by joined network IDs, separated by comma");
     cmd->registerFlagCompletion("joined-network", completeNetworkIds(app, Values::commaList));
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runServiceNodeList(app, *flags); };
     return cmd;

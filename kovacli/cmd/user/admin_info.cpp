@@ -23,7 +23,7 @@ util::Status runUserAdminInfo(App& app, bool json) {
 std::unique_ptr<cli::Command> newUserAdminInfoCmd(App& app) {
     auto cmd = std::make_unique<cli::Command>("admin-info", "Get admin info", "Get detailed admin user info");
     auto json = std::make_shared<bool>(false);
-    addJsonFlag(*cmd, *json);
+    addJsonFlag(*cmd, app, *json);
     cmd->run = [&app, json](cli::Command&, const cli::Args&) { return runUserAdminInfo(app, *json); };
     return cmd;
 }

@@ -68,7 +68,7 @@ std::unique_ptr<cli::Command> newUserAdminListCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by admin username");
     cmd->flags().stringVar(&flags->permission, "permission", "", "", "Filter by admin permission type");
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkListAdmin(*flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserAdminList(app, *flags); };

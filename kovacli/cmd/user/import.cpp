@@ -161,7 +161,12 @@ public:
         return create(*user, generate, notice);
     }
 
-    const std::string& passwordFile() const { return passwords_.path(); }
+    // The password file's path, once the run is over; empty when it keeps
+    // no password.
+    const std::string& passwordFile() {
+        passwords_.removeIfEmpty();
+        return passwords_.path();
+    }
 
 private:
     RowOutcome checkAbsent(const std::string& username) {
@@ -249,7 +254,7 @@ std::unique_ptr<cli::Command> newUserImportCmd(App& app) {
                 "The file's format: csv or jsonl (default: jsonl for a .jsonl file name, else csv)");
     f.boolVar(&flags->dryRun, "dry-run", "", false,
               "Create nothing; check each row, and that the Manager has no such user yet");
-    addJsonFlag(*cmd, flags->json, "Print one JSON object per row, a line each");
+    addJsonFlag(*cmd, app, flags->json, "Print one JSON object per row, a line each");
     cmd->run = [&app, flags](cli::Command&, const cli::Args& args) -> util::Status {
         if (args.size() != 1) return util::Error("user import takes one file name (\"-\": standard input)");
         return user_import::runUserImport(app, *flags, args[0]);

@@ -64,7 +64,7 @@ std::unique_ptr<cli::Command> newUserInfoCmd(App& app) {
     cmd->flags().stringVar(&flags->username, "username", "u", "", "Username to get info");
     cmd->flags().markRequired("username");
     cmd->registerFlagCompletion("username", completeUsernames(app));
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserInfo(app, *flags); };
     return cmd;
 }

@@ -75,7 +75,7 @@ std::unique_ptr<cli::Command> newUserListCmd(App& app) {
     cmd->flags().stringVar(&flags->userGroupName, "group-name", "", "", "Filter by user group name");
     cmd->registerFlagCompletion("group-name", completeUserGroupNames(app));
     cmd->flags().stringVar(&flags->status, "status", "", "", "Filter by status");
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkListUser(*flags); });
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserList(app, *flags); };

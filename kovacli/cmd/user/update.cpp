@@ -300,7 +300,7 @@ std::unique_ptr<cli::Command> newUserUpdateCmd(App& app) {
               "Enforce MFA: '--enforced-mfa' or '--enforced-mfa=true' to enforce it, '--enforced-mfa=false' "
               "to stop enforcing it");
     f.markRequired("username");
-    addRowRunFlags(*cmd, flags->rows,
+    addRowRunFlags(*cmd, app, flags->rows,
                    {.file = "from-file",
                     .fileUsage = "Update the users in this CSV file, one a row (\"-\": standard input)"},
                    "username");

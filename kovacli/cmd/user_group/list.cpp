@@ -63,7 +63,7 @@ std::unique_ptr<cli::Command> newUserGroupListCmd(App& app) {
     cmd->flags().stringVar(&flags->filter, "filter", "", "", "Filter by user group name");
     cmd->flags().stringVar(&flags->networkGroupIDs, "network-group", "", "", "Filter by network group IDs");
     cmd->registerFlagCompletion("network-group", completeNetworkGroupIds(app, Values::commaList));
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     addPageFlags(*cmd, flags->paging);
     cmd->run = [&app, flags](cli::Command&, const cli::Args&) { return runUserGroupList(app, *flags); };
     return cmd;

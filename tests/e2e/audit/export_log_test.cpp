@@ -81,19 +81,6 @@ void makeSocket(const fs::path& path) {
     ::close(fd);
 }
 
-// Reads fd until want.size() bytes came or nothing more comes for a few seconds.
-std::string readUpTo(int fd, const std::string& want) {
-    std::string got;
-    pollfd ready{fd, POLLIN, 0};
-    char buffer[4096];
-    while (got.size() < want.size() && ::poll(&ready, 1, 5000) > 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-}
-
 // The system's /dev/stdout is put back should a run have replaced it, and
 // the test fails.
 class AuditExportLogTest : public CliTest {

@@ -261,13 +261,16 @@ TEST_F(JsonTest, ChecksAndFailuresAreUnchanged) {
 }
 
 // The help line of --json with its usage text, or "" when there is none.
-std::string jsonFlagLine(const std::string& help) {
+// The help line of the flag (--json, --jq), or "" when the help has none.
+std::string flagLine(const std::string& help, const std::string& flag) {
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("--json") != std::string::npos) return line;
+        const size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, flag.size() + 1, flag + " ") == 0) return line;
     }
     return "";
 }
+std::string jsonFlagLine(const std::string& help) { return flagLine(help, "--json"); }
 
 TEST_F(JsonTest, HelpListsTheFlagOnlyOnReadCommands) {
     auto help = [this](std::vector<std::string> args) {
@@ -277,9 +280,9 @@ TEST_F(JsonTest, HelpListsTheFlagOnlyOnReadCommands) {
         return r.out;
     };
     const std::string usage = "   print the Manager's reply as JSON";
-    for (const std::string& line :
-         {jsonFlagLine(help({"network", "list"})), jsonFlagLine(help({"config"}))}) {
-        EXPECT_TRUE(line.ends_with(usage)) << line;
+    for (const std::string& text : {help({"network", "list"}), help({"config"})}) {
+        EXPECT_TRUE(jsonFlagLine(text).ends_with(usage)) << text;
+        EXPECT_TRUE(flagLine(text, "--jq").ends_with("(implies --json)")) << text;
     }
     const std::string logLine = jsonFlagLine(help({"audit", "log"}));
     EXPECT_TRUE(
@@ -291,7 +294,9 @@ TEST_F(JsonTest, HelpListsTheFlagOnlyOnReadCommands) {
                                                                                       {"audit", "export-log"},
                                                                                       {"auth", "totp-qrcode"},
                                                                                       {"version"}}) {
-        EXPECT_EQ(jsonFlagLine(help(args)), "") << args[0] << " " << args.back();
+        const std::string text = help(args);
+        EXPECT_EQ(jsonFlagLine(text), "") << args[0] << " " << args.back();
+        EXPECT_EQ(flagLine(text, "--jq"), "") << args[0] << " " << args.back();
     }
 }
 

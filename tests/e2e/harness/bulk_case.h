@@ -57,7 +57,7 @@ protected:
         }
     }
 
-private:
+    // Standard error holds exactly these error lines, in order.
     static void expectErrLines(const std::string& err, const std::vector<std::string>& want) {
         std::vector<std::string> lines;
         for (size_t start = 0; start < err.size();) {
@@ -69,6 +69,7 @@ private:
         for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(isErrorLine(lines[i], want[i]));
     }
 
+private:
     void expectCalls(const std::vector<Call>& want) {
         const auto got = manager()->calls();
         ASSERT_EQ(got.size(), want.size()) << "number of calls to the Manager";

@@ -1,5 +1,8 @@
 #include "cli_case.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -111,6 +114,18 @@ void CliTest::runCases(const std::vector<NamedCase>& cases) {
         SCOPED_TRACE(name);
         runCase(c);
     }
+}
+
+std::string readUpTo(int fd, const std::string& want) {
+    std::string got;
+    pollfd ready{fd, POLLIN, 0};
+    char buffer[4096];
+    while (got.size() < want.size() && ::poll(&ready, 1, 5000) > 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
 }
 
 }  // namespace e2e

@@ -105,6 +105,10 @@ private:
 // The bytes of the file at path, or nothing when it cannot be read.
 std::optional<std::string> fileContent(const std::filesystem::path& path);
 
+// What fd (a pipe, a terminal's other side) gives, until as many bytes as
+// want holds came or none came for 5 s.
+std::string readUpTo(int fd, const std::string& want);
+
 // Checks that err is exactly one "YYYY/MM/DD HH:MM:SS message" line.
 ::testing::AssertionResult isErrorLine(const std::string& err, const std::string& message);
 

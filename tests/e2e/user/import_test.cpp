@@ -2,11 +2,11 @@
 // as user create checks its flags; generated passwords kept in a file that
 // survives a failed row, a signal and a full disk.
 #include <google/protobuf/util/json_util.h>
+#include <re2/re2.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,8 +37,8 @@ protected:
         const auto files = passwordFiles();
         EXPECT_EQ(files.size(), 1u);
         if (files.empty()) return {};
-        static const std::regex kName(R"(user_import_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt)");
-        EXPECT_TRUE(std::regex_match(files[0].filename().string(), kName)) << files[0];
+        static const RE2 kName(R"(user_import_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt)");
+        EXPECT_TRUE(RE2::FullMatch(files[0].filename().string(), kName)) << files[0];
         struct stat st {};
         EXPECT_EQ(::lstat(files[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -79,7 +79,8 @@ std::string fileOf(const std::vector<std::pair<std::string, std::string>>& users
     std::string out = "[";
     for (size_t i = 0; i < users.size(); ++i) {
         // '&' is the one character of a password the JSON writer escapes.
-        const std::string password = std::regex_replace(users[i].second, std::regex("&"), "\\u0026");
+        std::string password = users[i].second;
+        RE2::GlobalReplace(&password, "&", R"(\\u0026)");
         out += (i == 0 ? "\n" : ",\n") + std::string("  {\n    \"username\": \"") + users[i].first +
                "\",\n    \"password\": \"" + password + "\"\n  }";
     }
@@ -136,9 +137,10 @@ TEST_F(UserImportTest, JsonLinesByName) {
              .calls = {{createCall("alice", "Passw0rd!")}}});
 }
 
-// What a hostile file holds is taken apart as RFC 4180 has it, and never
-// reaches the terminal raw; the header is refused before any call.
-TEST_F(UserImportTest, DISABLED_HostileCsv) {
+// What a hostile file holds is taken apart as RFC 4180 has it (a row is
+// numbered by the line it starts on), and never reaches the terminal raw;
+// the header is refused before any call.
+TEST_F(UserImportTest, HostileCsv) {
     runBulkCases({
         {"BOM, CRLF, quoted commas, quotes and line feeds, invalid UTF-8",
          {.args = importArgs(),
@@ -152,9 +154,9 @@ TEST_F(UserImportTest, DISABLED_HostileCsv) {
           .errLines =
               {"row 2 (alice): password contains invalid characters. Only letters, numbers, and special "
                "characters (!, [, ], @, #, *, &, $, _, ., -) are allowed",
-               "row 3 (bo\\nb): username contains invalid characters. Only letters, numbers, and special "
+               "row 3 (bo\\x0ab): username contains invalid characters. Only letters, numbers, and special "
                "characters (!, @, $, _, ., -) are allowed",
-               "row 6: not valid UTF-8", "1 of 4 users created; 3 failed (rows 2-3, 6)"},
+               "row 7: not valid UTF-8", "1 of 4 users created; 3 failed (rows 2-3, 7)"},
           .calls = {createCall("carol", "Passw0rd!", R"(,"user_group":"st\naff")")}}},
         {"unknown column",
          {.args = importArgs(),
@@ -186,7 +188,7 @@ TEST_F(UserImportTest, DISABLED_HostileCsv) {
 
 // Each row is checked as user create checks its flags; a row the Manager
 // refuses fails alone, and so does a name the file names twice.
-TEST_F(UserImportTest, DISABLED_FailedRowsInTheMiddle) {
+TEST_F(UserImportTest, FailedRowsInTheMiddle) {
     runBulk(
         {.args = importArgs(),
          .fileText = std::string(kHeader) + "alice,Passw0rd!,,,,,\n"
@@ -207,9 +209,8 @@ TEST_F(UserImportTest, DISABLED_FailedRowsInTheMiddle) {
                       "row 5 (dave): user type is not regularUser. Must set an expiration time",
                       "row 6 (erin): device limit must be between 1 and 99",
                       "row 7 (fay): enforced-mfa \"maybe\" is not true or false (yes or no, 1 or 0)",
-                      "row 8 (gil): invalid --expire-at \"yesterday\": want a date (2026-12-01), a date and "
-                      "time (2026-12-01 08:30, 2026-12-01T08:30:15), an RFC 3339 time (2026-12-01T08:30:00Z) "
-                      "or a duration (90d)",
+                      "row 8 (gil): invalid --expire-at \"yesterday\": want a duration such as 90d, a date "
+                      "(2026-12-01), a local date and time (2026-12-01 08:30) or an RFC 3339 time",
                       "row 9 (alice): repeats row 2", "2 of 9 users created; 7 failed (rows 3-9)"},
          .calls = {createCall("alice", "Passw0rd!"), createCall("bob", "Passw0rd!"),
                    createCall("hal", "Passw0rd!")}});
@@ -261,7 +262,7 @@ TEST_F(UserImportTest, DryRun) {
     EXPECT_TRUE(passwordFiles().empty());
 }
 
-TEST_F(UserImportTest, DISABLED_Refusals) {
+TEST_F(UserImportTest, Refusals) {
     runBulkCases({
         {"no file",
          {.args = {"user", "import"},
@@ -273,7 +274,7 @@ TEST_F(UserImportTest, DISABLED_Refusals) {
          {.args = importArgs({"--format", "xml"}),
           .errLines = {"invalid --format \"xml\": want csv or jsonl"}}},
         {"missing file",
-         {.args = {"user", "import", "nope.csv"}, .errLines = {"open nope.csv: No such file or directory"}}},
+         {.args = {"user", "import", "nope.csv"}, .errLines = {"open nope.csv: no such file or directory"}}},
     });
 }
 
@@ -295,10 +296,9 @@ TEST_F(UserImportTest, GeneratedPasswords) {
     std::set<std::string> distinct;
     for (int i = 0; i < 30; ++i) {
         const std::string& password = requests[i].password();
-        EXPECT_TRUE(std::regex_search(password, std::regex(R"([a-zA-Z])")) &&
-                    std::regex_search(password, std::regex(R"([0-9])")) &&
-                    std::regex_search(password, std::regex(R"([!\[\]@#*&$._-])")) &&
-                    std::regex_match(password, std::regex(R"([0-9a-zA-Z!\[\]@#*&$._-]{8,128})")))
+        EXPECT_TRUE(RE2::PartialMatch(password, R"([a-zA-Z])") && RE2::PartialMatch(password, R"([0-9])") &&
+                    RE2::PartialMatch(password, R"([!\[\]@#*&$._-])") &&
+                    RE2::FullMatch(password, R"([0-9a-zA-Z!\[\]@#*&$._-]{8,128})"))
             << password;
         distinct.insert(password);
         kept.emplace_back(requests[i].username(), password);
@@ -316,20 +316,28 @@ TEST_F(UserImportTest, GeneratedPasswords) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
-// No file when every row has its password.
-TEST_F(UserImportTest, NoFileWithoutGeneratedPasswords) {
+// No file when every row has its password, nor when the Manager refused
+// every user whose password was made here.
+TEST_F(UserImportTest, NoFileWithoutAPasswordKept) {
     runBulk({.args = importArgs(),
              .fileText = "username,password\nalice,Passw0rd!\n",
              .replies = {{"UserCreate", fake::Reply::ok()}},
              .out = "Successfully created user named 'alice'\n",
              .calls = {createCall("alice", "Passw0rd!")}});
     EXPECT_TRUE(passwordFiles().empty());
+
+    std::ofstream(workDir() / "rows.txt") << "username\nbob\n";
+    const RunResult r = run({.args = importArgs(), .replies = {{"UserCreate", kExists}}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(createRequests().size(), 1u);
+    EXPECT_TRUE(passwordFiles().empty());
 }
 
 // SIGTERM while a UserCreate is stalled: the call runs to its bound, the
 // rows left are not tried, and the file, valid, keeps the created user's
 // password and that of the user the Manager may have created.
-TEST_F(UserImportTest, DISABLED_InterruptedKeepsEveryPassword) {
+TEST_F(UserImportTest, InterruptedKeepsEveryPassword) {
     std::ofstream(workDir() / "rows.txt") << "username\nalice\nbob\ncarol\n";
     const RunResult r =
         run({.args = importArgs(),
@@ -344,10 +352,10 @@ TEST_F(UserImportTest, DISABLED_InterruptedKeepsEveryPassword) {
     EXPECT_EQ(r.out, "Successfully created user named 'alice'\nGenerated passwords saved to file: " +
                          file.string() + "\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(
-        r.err.substr(20),
-        "row 3 (bob): user creation failed: Deadline Exceeded; its password stays in the password file in "
-        "case the user was created\n");
+    expectErrLines(r.err,
+                   {"row 3 (bob): user creation failed: timed out after 4 s; its password stays in the "
+                    "password file in case the user was created",
+                    "1 of 3 users created; 1 failed (row 3), 1 not tried (row 4)"});
 }
 
 // A password that cannot be saved stops the run before its user is

@@ -70,7 +70,7 @@ std::unique_ptr<cli::Command> newStatisticsCmd(App& app, const StatisticsTexts& 
                                               fmt::format("{}{}", texts.longHead, kLongTail));
     addTimeSpanFlags(*cmd, flags->span);
     addSinceUntilFlags(*cmd, flags->span);
-    addJsonFlag(*cmd, flags->json);
+    addJsonFlag(*cmd, app, flags->json);
     if (texts.charts) {
         cmd->flags().boolVar(&flags->chart, "chart", "", false,
                              "draw a bar beside each value, scaled to the terminal's width");

@@ -1,13 +1,10 @@
 #include "cmd/user/shared/new_user.h"
 
-#include <fmt/chrono.h>
-
 #include "client/errors.h"
 #include "cmd/user/shared/device_limit.h"
 #include "cmd/user/shared/user_rules.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
-#include "cmdutil/when_flag.h"
 
 namespace kova {
 namespace {
@@ -42,21 +39,6 @@ util::Status checkNewUser(NewUser& user, const SetExpireTime& setExpireTime, boo
         return util::Error("user type is not regularUser. Must set an expiration time");
     }
     return {};
-}
-
-util::Result<int64_t> expireAtSeconds(const std::string& expireAt) {
-    constexpr util::WhenForms kExpireForms{.durations = util::WhenDirection::forward};
-    const util::WhenTime now = util::whenNow();
-    auto when = parseWhenFlag("expire-at", expireAt, kExpireForms, now);
-    if (!when.ok()) return when.error();
-    if (*when <= now) return pastExpireError();
-    const int64_t seconds = std::chrono::floor<std::chrono::seconds>(*when).time_since_epoch().count();
-    if (seconds > kLatestExpireSeconds) {
-        return invalidFlagValue("expire-at", expireAt,
-                                fmt::format("later than the latest expire time, {:%Y-%m-%d %H:%M:%S} UTC",
-                                            fmt::gmtime(static_cast<std::time_t>(kLatestExpireSeconds))));
-    }
-    return seconds;
 }
 
 pb::User::CreateRequest newUserRequest(const NewUser& user) {

@@ -36,11 +36,6 @@ using SetExpireTime = std::function<util::Status(int64_t& expireTime)>;
 util::Status checkNewUser(NewUser& user, const SetExpireTime& setExpireTime, bool secondsTyped,
                           std::string& notice);
 
-// An expire time written as --expire-at takes it, as Unix seconds; refused
-// when it names no moment, is not in the future (pastExpireError) or lies
-// beyond kLatestExpireSeconds.
-util::Result<int64_t> expireAtSeconds(const std::string& expireAt);
-
 pb::User::CreateRequest newUserRequest(const NewUser& user);
 
 // The error of a UserCreate the Manager refused; a refusal by its password

@@ -196,6 +196,14 @@ util::Status PasswordFile::takeBack() {
     return closeArray();
 }
 
+void PasswordFile::removeIfEmpty() {
+    if (fd_ < 0 || entries_ > 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    path_.clear();
+}
+
 // Closes the array at end_ and cuts what lies beyond.
 util::Status PasswordFile::closeArray() {
     if (auto st = writeAllAt(fd_, kTail, end_, path_); !st.ok()) return st;

@@ -58,6 +58,8 @@ public:
     util::Status add(const std::string& username, const std::string& password);
     // Takes back the entry just added: the Manager did not create its user.
     util::Status takeBack();
+    // Removes the file when every entry was taken back: it keeps nothing.
+    void removeIfEmpty();
 
     // Empty when no entry was ever added.
     const std::string& path() const { return path_; }

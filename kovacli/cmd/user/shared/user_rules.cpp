@@ -45,6 +45,13 @@ void addExpireAtFlag(cli::Command& cmd, std::string& expireAt) {
 util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireAt, int64_t& expireTime) {
     if (!given.changed("expire-at")) return {};
     if (given.changed("expire")) return combinedFlagsError("expire-at", "expire");
+    auto seconds = expireAtSeconds(expireAt);
+    if (!seconds.ok()) return seconds.error();
+    expireTime = *seconds;
+    return {};
+}
+
+util::Result<int64_t> expireAtSeconds(const std::string& expireAt) {
     constexpr util::WhenForms kExpireForms{.durations = util::WhenDirection::forward};
     const util::WhenTime now = util::whenNow();
     auto when = parseWhenFlag("expire-at", expireAt, kExpireForms, now);
@@ -58,8 +65,7 @@ util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireA
                                 fmt::format("later than the latest expire time, {:%Y-%m-%d %H:%M:%S} UTC",
                                             fmt::gmtime(static_cast<std::time_t>(kLatestExpireSeconds))));
     }
-    expireTime = seconds;
-    return {};
+    return seconds;
 }
 
 pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status) {

@@ -46,6 +46,10 @@ void addExpireAtFlag(cli::Command& cmd, std::string& expireAt);
 // kLatestExpireSeconds. Without it: nothing.
 util::Status applyExpireAt(const cli::FlagSet& given, const std::string& expireAt, int64_t& expireTime);
 
+// An expire time written as --expire-at takes it, as Unix seconds, with the
+// same refusals (a file's cell as much as the flag).
+util::Result<int64_t> expireAtSeconds(const std::string& expireAt);
+
 // The request fields both user listings fill the same way (fetchListing sets
 // the page).
 pb::User::ListRequest newUserListRequest(const std::string& filter, const std::string& status);

@@ -1,0 +1,96 @@
+#include "cmdutil/jq_output.h"
+
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+
+#include "jq/filter.h"
+#include "text/escape.h"
+#include "util/fd_ostream.h"
+#include "util/terminal.h"
+
+namespace kova {
+namespace {
+
+// Stands in for an output stream's buffer: collects each line, runs the
+// filter over it and writes the results to the buffer it replaced. After
+// a failure every write fails. A line left unfinished (a listing cut short
+// by a failed page) is never filtered: the command's own error says why.
+class JqLineBuffer : public std::streambuf {
+public:
+    JqLineBuffer(jq::Filter filter, std::ostream& out)
+        : filter_(std::move(filter)),
+          out_(out),
+          target_(out.rdbuf()),
+          escaped_(util::isTerminal(util::descriptorOf(out))) {
+        out_.rdbuf(this);
+    }
+    ~JqLineBuffer() override { out_.rdbuf(target_); }
+    JqLineBuffer(const JqLineBuffer&) = delete;
+    JqLineBuffer& operator=(const JqLineBuffer&) = delete;
+
+    const util::Status& failure() const { return failure_; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (!failure_.ok()) return 0;
+        std::string_view rest(text, static_cast<size_t>(count));
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            if (end == std::string_view::npos) {
+                line_.append(rest);
+                break;
+            }
+            line_.append(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+            if (!filterLine()) return 0;
+        }
+        return count;
+    }
+
+    int sync() override {
+        if (!failure_.ok()) return -1;
+        return target_->pubsync();
+    }
+
+private:
+    bool filterLine() {
+        failure_ = filter_.run(line_, [this](std::string_view result) {
+            const std::string shown =
+                escaped_ ? text::escapeControls(result, text::EscapeMode::block) : std::string(result);
+            target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
+            target_->sputc('\n');
+        });
+        line_.clear();
+        if (failure_.ok()) return true;
+        failure_ = util::errorf("--jq: {}", failure_.error().message());
+        return false;
+    }
+
+    jq::Filter filter_;
+    std::ostream& out_;
+    std::streambuf* target_;
+    bool escaped_;  // results that reach a terminal
+    std::string line_;
+    util::Status failure_;
+};
+
+}  // namespace
+
+util::Status filterJsonLines(App& app, std::string_view expression) {
+    auto filter = jq::Filter::compile(expression);
+    if (!filter.ok()) return util::errorf("invalid --jq expression: {}", filter.error().message());
+    auto buffer = std::make_shared<JqLineBuffer>(std::move(*filter), app.out);
+    app.outputFailure = [buffer] { return buffer->failure(); };
+    return {};
+}
+
+}  // namespace kova
