@@ -2,8 +2,9 @@
 # Installs the Debian packages kovacli needs, without recommends:
 #   --build  what building and running kovacli and the development Manager
 #            needs (the demo);
-#   --test   that, and what the test suite, the fuzzers and the benchmarks
-#            need (the default).
+#   --test   that, and what the test suite and the benchmarks need (the
+#            default);
+#   --fuzz   that, and clang with its libFuzzer (scripts/fuzz.sh).
 # Idempotent: packages already present are left alone.
 set -euo pipefail
 
@@ -14,17 +15,19 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format
+  clang-format
   zbar-tools bash-completion zsh fish
   man-db groff-base
   lintian file
 )
+fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${*:---test}" in
   --build) packages=("${build_packages[@]}") ;;
   --test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  --fuzz) packages=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   *)
-    echo "usage: $0 [--build | --test]" >&2
+    echo "usage: $0 [--build | --test | --fuzz]" >&2
     exit 2
     ;;
 esac

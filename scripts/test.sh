@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs the whole test suite under ctest:
 # first the normal build, then the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any finding fails the test it occurs in,
-# then a short bounded run of every fuzzer. Stops at the first failing run.
+# and where every fuzz target runs its committed corpus; then a short bounded
+# fuzzing run (clang, libFuzzer) of each target of the generic libraries.
+# Stops at the first failing run. All the targets: scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
@@ -30,19 +32,26 @@ hold_manager_port() { # hold_manager_port KOVA_DEVMANAGER
     exit 1
 }
 
-# Tests on explicitly: the demo configures the same directory without them.
+# Tests on explicitly. Release: the program as packaged, whose debug
+# information the package strips anyway; without it the build is a third
+# shorter.
 BUILD_DIR=${BUILD_DIR:-build}
-BUILD_DIR=$BUILD_DIR bash scripts/build.sh -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=ON
+BUILD_DIR=$BUILD_DIR BUILD_TYPE=Release bash scripts/build.sh -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=ON
 hold_manager_port "$BUILD_DIR/devmanager/kova-devmanager"
 run_suite "$BUILD_DIR"
 
-# Debug: unoptimised code builds faster and gives the sanitizers exact lines.
-# Without unity batches: each file compiles alone, so a missing include or a
-# clash of file-private names fails here rather than in some later batch.
+# Debug: unoptimised code builds faster (with the sanitizers, -O1 takes half
+# as long again) and gives the sanitizers exact lines.
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
-BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON -DKOVA_UNITY_BUILD=OFF \
+BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON \
     -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=ON
 run_suite "$ASAN_BUILD_DIR"
+# The e2e cases drive kovacli from outside: the normal build's program runs
+# them against the sanitizer build's kovacli.
+asan_kovacli=$(realpath "$ASAN_BUILD_DIR/kovacli/kovacli")
+(cd "$BUILD_DIR" && KOVA_E2E_KOVACLI=$asan_kovacli \
+    ctest --output-on-failure --no-tests=error -j"$(($(nproc) * 2))" -L e2e -LE journey)
 
-# Each libFuzzer target (clang, build-fuzz/) for FUZZ_SECONDS over its seeds.
-bash scripts/fuzz.sh
+# The row readers, jq, the column writer and QR codes fuzzed for FUZZ_SECONDS
+# each; the targets that need the whole program ran their seeds above.
+bash scripts/fuzz.sh --libs

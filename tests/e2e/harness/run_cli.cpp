@@ -46,7 +46,12 @@ std::vector<std::string> buildEnv(const RunOptions& options) {
 }  // namespace
 
 const std::string& kovacliPath() {
-    static const std::string path = KOVACLI_PATH;
+    // KOVA_E2E_KOVACLI runs the cases against another build of the program,
+    // such as the sanitizer build's (scripts/test.sh).
+    static const std::string path = [] {
+        const char* other = std::getenv("KOVA_E2E_KOVACLI");
+        return std::string(other != nullptr && *other != '\0' ? other : KOVACLI_PATH);
+    }();
     return path;
 }
 
