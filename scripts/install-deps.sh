@@ -2,9 +2,9 @@
 # Installs the Debian packages kovacli needs, without recommends:
 #   --build  what building and running kovacli and the development Manager
 #            needs (the demo);
-#   --test   that, and what the test suite and the benchmarks need (the
-#            default);
-#   --fuzz   that, and clang with its libFuzzer (scripts/fuzz.sh).
+#   --test   that, and what the test suite, its fuzzing step and the
+#            benchmarks need (the default);
+#   --fuzz   --build's, and clang with its libFuzzer (scripts/fuzz.sh).
 # Idempotent: packages already present are left alone.
 set -euo pipefail
 
@@ -24,7 +24,7 @@ fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${*:---test}" in
   --build) packages=("${build_packages[@]}") ;;
-  --test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  --test) packages=("${build_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
   --fuzz) packages=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   *)
     echo "usage: $0 [--build | --test | --fuzz]" >&2

@@ -41,10 +41,11 @@ hold_manager_port "$BUILD_DIR/devmanager/kova-devmanager"
 run_suite "$BUILD_DIR"
 
 # Debug: unoptimised code builds faster (with the sanitizers, -O1 takes half
-# as long again) and gives the sanitizers exact lines.
+# as long again) and gives the sanitizers exact lines. The program is what
+# is checked: the development Manager's tests ran in the normal suite.
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR=$ASAN_BUILD_DIR BUILD_TYPE=Debug bash scripts/build.sh -DKOVA_SANITIZE=ON \
-    -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=ON
+    -DKOVA_BUILD_TESTS=ON -DKOVA_BUILD_DEVMANAGER=OFF
 run_suite "$ASAN_BUILD_DIR"
 # The e2e cases drive kovacli from outside: the normal build's program runs
 # them against the sanitizer build's kovacli.
