@@ -15,7 +15,8 @@ namespace kova {
 namespace {
 
 // Stands in for an output stream's buffer: collects each line, runs the
-// filter over it and writes the results to the buffer it replaced. After
+// filter over it (or over a document given whole, between lines) and
+// writes the results to the buffer it replaced. After
 // a failure every write fails. A line left unfinished (a listing cut short
 // by a failed page) is never filtered: the command's own error says why.
 class JqLineBuffer : public std::streambuf {
@@ -32,6 +33,11 @@ public:
     JqLineBuffer& operator=(const JqLineBuffer&) = delete;
 
     const util::Status& failure() const { return failure_; }
+
+    bool filterValue(jq::Value document) {
+        if (!failure_.ok()) return false;
+        return filtered(filter_.run(std::move(document), [this](std::string_view result) { write(result); }));
+    }
 
 protected:
     int_type overflow(int_type ch) override {
@@ -63,15 +69,21 @@ protected:
 
 private:
     bool filterLine() {
-        failure_ = filter_.run(line_, [this](std::string_view result) {
-            const std::string shown =
-                escaped_ ? text::escapeControls(result, text::EscapeMode::block) : std::string(result);
-            target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
-            target_->sputc('\n');
-        });
+        util::Status status = filter_.run(line_, [this](std::string_view result) { write(result); });
         line_.clear();
-        if (failure_.ok()) return true;
-        failure_ = util::errorf("--jq: {}", failure_.error().message());
+        return filtered(std::move(status));
+    }
+
+    void write(std::string_view result) {
+        const std::string shown =
+            escaped_ ? text::escapeControls(result, text::EscapeMode::block) : std::string(result);
+        target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
+        target_->sputc('\n');
+    }
+
+    bool filtered(util::Status status) {
+        if (status.ok()) return true;
+        failure_ = util::errorf("--jq: {}", status.error().message());
         return false;
     }
 
@@ -91,6 +103,13 @@ util::Status filterJsonLines(App& app, std::string_view expression) {
     auto buffer = std::make_shared<JqLineBuffer>(std::move(*filter), app.out);
     app.outputFailure = [buffer] { return buffer->failure(); };
     return {};
+}
+
+bool filtersJson(const std::ostream& out) { return dynamic_cast<JqLineBuffer*>(out.rdbuf()) != nullptr; }
+
+void filterJsonValue(std::ostream& out, jq::Value document) {
+    auto* filter = dynamic_cast<JqLineBuffer*>(out.rdbuf());
+    if (filter == nullptr || !filter->filterValue(std::move(document))) out.setstate(std::ios::badbit);
 }
 
 }  // namespace kova

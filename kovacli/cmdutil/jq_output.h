@@ -5,9 +5,11 @@
 // filter runs over each line as it is completed.
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 #include "client/app.h"
+#include "jq/value.h"
 #include "util/error.h"
 
 namespace kova {
@@ -19,5 +21,12 @@ namespace kova {
 // JSON. The first failure of the filter ("--jq: <jq's message>") ends the
 // output and becomes app.outputFailure's answer.
 util::Status filterJsonLines(App& app, std::string_view expression);
+
+// Whether out's lines pass through a --jq filter. A document not yet
+// written (JsonValueBuilder) then goes to it with filterJsonValue, as the line of
+// its text would, without the text.
+bool filtersJson(const std::ostream& out);
+// Out failed when the filter failed.
+void filterJsonValue(std::ostream& out, jq::Value document);
 
 }  // namespace kova

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cmdutil/jq_output.h"
+#include "cmdutil/json_value.h"
 
 namespace kova {
 namespace {
@@ -82,6 +83,10 @@ void addJsonFlag(cli::Command& cmd, App& app, bool& json, std::string_view usage
 }
 
 util::Status printJson(App& app, const google::protobuf::Message& reply) {
+    if (filtersJson(app.out)) {
+        filterJsonValue(app.out, JsonValueBuilder().build(reply));
+        return {};
+    }
     auto document = mapped(reply);
     if (!document.ok()) return document.error();
     app.out << dumped(*document) << '\n';
@@ -92,6 +97,12 @@ JsonListWriter::JsonListWriter(std::ostream& out, const protobuf::FieldDescripto
     : out_(out), items_(items) {}
 
 util::Status JsonListWriter::begin(const protobuf::Message& first) {
+    if (filtersJson(out_)) {
+        // The document is built as a value, items added in place.
+        filtered_ = values_.build(first);
+        filteredItems_ = filtered_->take(items_.name());
+        return {};
+    }
     auto document = mapped(first);
     if (!document.ok()) return document.error();
     // dump() writes an object as {"key":value,...}: so, member by member,
@@ -113,13 +124,24 @@ util::Status JsonListWriter::begin(const protobuf::Message& first) {
 }
 
 util::Status JsonListWriter::add(const protobuf::Message& item) {
+    if (filteredItems_) {
+        filteredItems_->append(values_.build(item));
+        return {};
+    }
     auto json = mapped(item);
     if (!json.ok()) return json.error();
     write(dumped(*json));
     return {};
 }
 
-void JsonListWriter::end() { out_ << tail_; }
+void JsonListWriter::end() {
+    if (!filtered_) {
+        out_ << tail_;
+        return;
+    }
+    filtered_->set(items_.name(), std::move(*filteredItems_));
+    filterJsonValue(out_, std::move(*filtered_));
+}
 
 void JsonListWriter::write(std::string_view item) {
     out_ << (none_ ? "" : ",") << item;

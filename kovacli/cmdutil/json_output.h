@@ -10,12 +10,15 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "cli/command.h"
 #include "client/app.h"
+#include "cmdutil/json_value.h"
+#include "jq/value.h"
 #include "util/error.h"
 
 namespace kova {
@@ -35,7 +38,8 @@ util::Status printJson(App& app, const google::protobuf::Message& reply);
 
 // A list reply of many pages written as its pages arrive, byte for byte
 // the document printJson writes of the first reply holding every page's
-// items, without holding them all:
+// items, without holding them all (but for --jq, which filters the whole
+// document, built as a value):
 //
 //   JsonListWriter json(app.out, field);  // field: the reply's repeated field of items
 //   json.begin(firstReply);               // the reply up to the end of its own items
@@ -57,6 +61,10 @@ private:
     const google::protobuf::FieldDescriptor& items_;
     std::string tail_;  // what end() writes: the fields after the items
     bool none_ = true;  // no item written yet
+    // With --jq: the document without its items, and the items.
+    JsonValueBuilder values_;
+    std::optional<jq::Value> filtered_;
+    std::optional<jq::Value> filteredItems_;
 };
 
 // Where a command's informative notices go: nowhere with --json, so that

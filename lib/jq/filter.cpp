@@ -5,7 +5,6 @@ extern "C" {
 #include <jq.h>
 }
 
-#include <climits>
 #include <string>
 #include <utility>
 
@@ -13,29 +12,6 @@ extern "C" {
 
 namespace jq {
 namespace {
-
-// One reference to a jq value. libjq counts references: every jv a call
-// returns must be freed once, and a call that takes a jv frees it itself.
-class Value {
-public:
-    explicit Value(jv value) : value_(value) {}
-    Value(Value&& other) noexcept : value_(std::exchange(other.value_, jv_invalid())) {}
-    Value& operator=(Value&&) = delete;
-    ~Value() { jv_free(value_); }
-
-    // Borrowed: for calls that do not free their argument.
-    jv get() const { return value_; }
-    // A reference of its own: for calls that free their argument.
-    jv copy() const { return jv_copy(value_); }
-    jv release() { return std::exchange(value_, jv_invalid()); }
-
-private:
-    jv value_;
-};
-
-std::string_view textOf(const Value& string) {
-    return {jv_string_value(string.get()), static_cast<std::size_t>(jv_string_length_bytes(string.copy()))};
-}
 
 // jq's messages may hold anything a filter or a document put in them; one
 // line, with control characters escaped, is what the caller gets.
@@ -46,9 +22,9 @@ util::Error jqError(std::string_view message) {
 // An error value's message as jq shows it: a string as it is, anything else
 // as JSON.
 util::Error messageError(Value message) {
-    if (jv_get_kind(message.get()) == JV_KIND_STRING) return jqError(textOf(message));
+    if (jv_get_kind(message.get()) == JV_KIND_STRING) return jqError(message.text());
     const Value json(jv_dump_string(message.release(), 0));
-    return jqError(std::string(textOf(json)) + " (not a string)");
+    return jqError(std::string(json.text()) + " (not a string)");
 }
 
 // jq reports "jq: error: <what> at <top-level>, line 1:\n<the program>",
@@ -57,7 +33,7 @@ void keepFirstMessage(void* data, jv message) {
     auto* first = static_cast<std::string*>(data);
     const Value owned(message);
     if (!first->empty() || jv_get_kind(owned.get()) != JV_KIND_STRING) return;
-    std::string_view text = textOf(owned);
+    std::string_view text = owned.text();
     constexpr std::string_view kPrefix = "jq: error: ";
     if (text.starts_with(kPrefix)) text.remove_prefix(kPrefix.size());
     if (const auto end = text.find('\n'); end != std::string_view::npos) {
@@ -74,25 +50,6 @@ void dropMessage(void* /*data*/, jv message) { jv_free(message); }
 // callback libjq 1.6 calls through a null pointer.
 jv noMoreInput(jq_state* /*state*/, void* /*data*/) { return jv_invalid(); }
 
-// The one JSON value of json, parsed where it lies.
-util::Result<Value> parseDocument(std::string_view json) {
-    if (json.size() > INT_MAX) return util::Error("parse error: document larger than 2 GiB");
-    jv_parser* parser = jv_parser_new(0);
-    jv_parser_set_buf(parser, json.data(), static_cast<int>(json.size()), /*is_partial=*/0);
-    Value value(jv_parser_next(parser));
-    const Value after(jv_is_valid(value.get()) ? jv_parser_next(parser) : jv_invalid());
-    jv_parser_free(parser);
-
-    if (jv_is_valid(after.get())) return util::Error("parse error: Unexpected extra JSON values");
-    const Value& failed = jv_is_valid(value.get()) ? after : value;
-    if (jv_invalid_has_msg(failed.copy())) {
-        const Value message(jv_invalid_get_msg(failed.copy()));
-        return jqError("parse error: " + std::string(textOf(message)));
-    }
-    if (!jv_is_valid(value.get())) return util::Error("parse error: Expected JSON value");
-    return value;
-}
-
 // How a run ended, given the invalid value jq_next returned.
 util::Status ending(jq_state* state, Value last) {
     if (jq_halted(state)) {
@@ -108,11 +65,11 @@ util::Status ending(jq_state* state, Value last) {
 
 void give(const Value& result, const ResultFn& onResult) {
     if (jv_get_kind(result.get()) == JV_KIND_STRING) {
-        onResult(textOf(result));
+        onResult(result.text());
         return;
     }
     const Value json(jv_dump_string(result.copy(), 0));
-    onResult(textOf(json));
+    onResult(json.text());
 }
 
 }  // namespace
@@ -143,9 +100,13 @@ Filter::~Filter() {
 }
 
 util::Status Filter::run(std::string_view json, const ResultFn& onResult) {
-    auto document = parseDocument(json);
+    auto document = Value::parse(json);
     if (!document.ok()) return document.error();
-    jq_start(state_, document->release(), 0);
+    return run(std::move(*document), onResult);
+}
+
+util::Status Filter::run(Value document, const ResultFn& onResult) {
+    jq_start(state_, document.release(), 0);
     for (;;) {
         Value result(jq_next(state_));
         if (!jv_is_valid(result.get())) return ending(state_, std::move(result));

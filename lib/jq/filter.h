@@ -12,6 +12,7 @@
 #include <functional>
 #include <string_view>
 
+#include "jq/value.h"
 #include "util/error.h"
 
 struct jq_state;
@@ -40,6 +41,8 @@ public:
     // number, `error("x")`, `halt_error`) with jq's message on one line,
     // after the results before it were given. `halt` ends it quietly.
     util::Status run(std::string_view json, const ResultFn& onResult);
+    // The same over a document already built.
+    util::Status run(Value document, const ResultFn& onResult);
 
 private:
     explicit Filter(jq_state* state) : state_(state) {}
