@@ -31,9 +31,9 @@
 
 #include "cli/command.h"
 #include "client/call.h"
+#include "cmdutil/bulk/row_runner.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/escaped_print.h"
-#include "cmdutil/row_runner.h"
-#include "cmdutil/value_lookup.h"
 
 namespace kova {
 
@@ -119,7 +119,7 @@ struct DeleteTexts {
 };
 
 // A delete of one thing named by the flag, or with --from-file of each one
-// the file names (see cmdutil/row_runner.h); --dry-run checks each with
+// the file names (see cmdutil/bulk/row_runner.h); --dry-run checks each with
 // what lookUp makes for the run.
 template <typename Req, typename Resp>
 std::unique_ptr<cli::Command> newDeleteCmd(App& app, const DeleteTexts& texts, Method<Req, Resp> method,

@@ -28,7 +28,7 @@
 
 #include "cli/command.h"
 #include "client/call.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "util/error.h"
 #include "util/terminal.h"
 

@@ -1,9 +1,9 @@
 // kovacli audit delete-template: removes a template by id. The Manager
 // refuses its system templates itself.
 #include "cmd/audit/audit.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
-#include "cmdutil/value_lookup.h"
 
 namespace kova {
 

@@ -4,7 +4,7 @@
 #include "client/call.h"
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 
 namespace kova {
 namespace {

@@ -14,7 +14,7 @@
 #include "cmd/audit/shared/filters.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/when_flag.h"
 #include "text/escape.h"
 #include "util/fd_ostream.h"

@@ -15,7 +15,7 @@
 #include "cmd/audit/shared/log_follow.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/when_flag.h"
 #include "util/when.h"

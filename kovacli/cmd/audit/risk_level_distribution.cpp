@@ -6,7 +6,7 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/chart.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 
 namespace kova {
 namespace {

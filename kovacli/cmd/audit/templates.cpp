@@ -10,7 +10,7 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/filters.h"
 #include "cmd/audit/shared/format.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/table.h"
 #include "text/escape.h"
 #include "text/width.h"

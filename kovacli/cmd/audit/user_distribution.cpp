@@ -8,7 +8,7 @@
 #include "cmd/audit/audit.h"
 #include "cmd/audit/shared/chart.h"
 #include "cmd/audit/shared/statistics_cmd.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/table.h"
 
 namespace kova {

@@ -3,7 +3,7 @@
 
 #include "client/call.h"
 #include "cmd/auth/auth.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 
 namespace kova {
 namespace {

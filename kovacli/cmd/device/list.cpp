@@ -4,7 +4,7 @@
 #include "client/call.h"
 #include "cmd/device/device.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/table.h"
 
 namespace kova {

@@ -1,8 +1,8 @@
 // kovacli network delete: removes one network by its ID.
 #include "cmd/network/network.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
-#include "cmdutil/value_lookup.h"
 
 namespace kova {
 

@@ -4,7 +4,7 @@
 #include "client/call.h"
 #include "cmd/network/network.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"

@@ -1,8 +1,8 @@
 // kovacli network-group delete: removes one group by its ID.
 #include "cmd/network_group/network_group.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
-#include "cmdutil/value_lookup.h"
 
 namespace kova {
 

@@ -1,7 +1,7 @@
 // kovacli manager-version: the Manager's version and its update advice.
 #include "client/call.h"
 #include "cmd/root/root_commands.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/version_block.h"
 
 namespace kova {

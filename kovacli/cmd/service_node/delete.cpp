@@ -1,8 +1,8 @@
 // kovacli service-node delete: removes one node by its ID.
 #include "cmd/service_node/service_node.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
-#include "cmdutil/value_lookup.h"
 
 namespace kova {
 

@@ -5,7 +5,7 @@
 #include "cmd/service_node/service_node.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 
 namespace kova {
 namespace {

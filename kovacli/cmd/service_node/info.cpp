@@ -7,7 +7,7 @@
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/figure.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/split.h"
 
 namespace kova {

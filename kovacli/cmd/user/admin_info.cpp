@@ -4,7 +4,7 @@
 #include "client/call.h"
 #include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 
 namespace kova {
 namespace {

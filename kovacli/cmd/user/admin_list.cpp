@@ -3,7 +3,7 @@
 
 #include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/table.h"
 
 namespace kova {

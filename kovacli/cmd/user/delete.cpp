@@ -1,8 +1,8 @@
 // kovacli user delete: removes one user account.
 #include "cmd/user/user.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
-#include "cmdutil/value_lookup.h"
 
 namespace kova {
 

@@ -15,12 +15,12 @@
 #include "cmd/user/shared/user_cells.h"
 #include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
+#include "cmdutil/bulk/row_runner.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/escaped_print.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/password_rule.h"
-#include "cmdutil/row_runner.h"
 #include "cmdutil/stderr_line.h"
-#include "cmdutil/value_lookup.h"
 #include "cmdutil/when_flag.h"
 
 namespace kova {

@@ -5,7 +5,7 @@
 #include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 
 namespace kova {
 namespace {

@@ -4,7 +4,7 @@
 #include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"
 

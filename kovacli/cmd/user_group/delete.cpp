@@ -1,8 +1,8 @@
 // kovacli user-group delete: removes one user group by name.
 #include "cmd/user_group/user_group.h"
+#include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/one_value_cmd.h"
-#include "cmdutil/value_lookup.h"
 
 namespace kova {
 

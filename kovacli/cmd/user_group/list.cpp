@@ -7,7 +7,7 @@
 #include "client/call.h"
 #include "cmd/user_group/user_group.h"
 #include "cmdutil/id_completion.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"

@@ -13,7 +13,7 @@
 #include "client/call.h"
 #include "client/message_identity.h"
 #include "cmd/audit/shared/log_entry.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/stderr_line.h"
 #include "util/fd_ostream.h"

@@ -1,4 +1,4 @@
-#include "cmdutil/row_runner.h"
+#include "cmdutil/bulk/row_runner.h"
 
 #include <gtest/gtest.h>
 

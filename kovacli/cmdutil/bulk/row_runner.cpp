@@ -1,4 +1,4 @@
-#include "cmdutil/row_runner.h"
+#include "cmdutil/bulk/row_runner.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "cmdutil/escaped_print.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "cmdutil/paging.h"
 #include "cmdutil/stderr_line.h"
 #include "cmdutil/when_flag.h"

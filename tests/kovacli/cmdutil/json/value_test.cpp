@@ -1,4 +1,4 @@
-#include "cmdutil/json_value.h"
+#include "cmdutil/json/value.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -16,7 +16,7 @@
 #include "client/app.h"
 #include "client/connection.h"
 #include "client/token_store.h"
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 #include "jq/filter.h"
 #include "manager/web-manager/api.grpc.pb.h"
 

@@ -1,4 +1,4 @@
-#include "cmdutil/jq_output.h"
+#include "cmdutil/json/jq.h"
 
 #include <memory>
 #include <ostream>

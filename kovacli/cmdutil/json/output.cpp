@@ -1,4 +1,4 @@
-#include "cmdutil/json_output.h"
+#include "cmdutil/json/output.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/json_util.h>
@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cmdutil/jq_output.h"
-#include "cmdutil/json_value.h"
+#include "cmdutil/json/jq.h"
+#include "cmdutil/json/value.h"
 
 namespace kova {
 namespace {

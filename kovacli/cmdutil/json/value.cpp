@@ -1,4 +1,4 @@
-#include "cmdutil/json_value.h"
+#include "cmdutil/json/value.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/stubs/strutil.h>

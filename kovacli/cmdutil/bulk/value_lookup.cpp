@@ -1,4 +1,4 @@
-#include "cmdutil/value_lookup.h"
+#include "cmdutil/bulk/value_lookup.h"
 
 #include <fmt/format.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "client/app.h"
-#include "cmdutil/row_runner.h"
+#include "cmdutil/bulk/row_runner.h"
 
 namespace kova {
 

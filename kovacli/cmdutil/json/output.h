@@ -17,7 +17,7 @@
 
 #include "cli/command.h"
 #include "client/app.h"
-#include "cmdutil/json_value.h"
+#include "cmdutil/json/value.h"
 #include "jq/value.h"
 #include "util/error.h"
 
