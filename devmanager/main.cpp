@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "crypto.h"
+#include "crypto/crypto.h"
 #include "options.h"
-#include "seed.h"
 #include "server.h"
+#include "state/seed.h"
 
 namespace {
 

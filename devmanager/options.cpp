@@ -7,8 +7,8 @@
 #include <charconv>
 #include <map>
 
-#include "error_status.h"
-#include "request_rules.h"
+#include "service/shared/error_status.h"
+#include "service/shared/request_rules.h"
 
 namespace devmanager {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "options.h"
-#include "service.h"
-#include "store.h"
+#include "service/service.h"
+#include "state/store.h"
 #include "util/error.h"
 
 namespace devmanager {

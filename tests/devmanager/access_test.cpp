@@ -7,7 +7,7 @@
 
 #include "harness.h"
 #include "manager/web-manager/api.pb.h"
-#include "method_access.h"
+#include "service/method_access.h"
 
 namespace dmtest {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "crypto/totp.h"
 #include "harness.h"
-#include "totp.h"
 
 namespace dmtest {
 namespace {

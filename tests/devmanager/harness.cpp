@@ -5,8 +5,8 @@
 #include <chrono>
 #include <future>
 
-#include "error_status.h"
-#include "seed.h"
+#include "service/shared/error_status.h"
+#include "state/seed.h"
 
 namespace dmtest {
 

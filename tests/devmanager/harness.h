@@ -14,7 +14,7 @@
 
 #include "manager/web-manager/api.grpc.pb.h"
 #include "server.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace dmtest {
 

@@ -2,11 +2,11 @@
 // the value rules and the command line.
 #include <gtest/gtest.h>
 
-#include "crypto.h"
+#include "crypto/crypto.h"
+#include "crypto/qr_png.h"
+#include "crypto/totp.h"
 #include "options.h"
-#include "qr_png.h"
-#include "request_rules.h"
-#include "totp.h"
+#include "service/shared/request_rules.h"
 
 namespace {
 

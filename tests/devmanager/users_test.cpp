@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "harness.h"
-#include "request_rules.h"
+#include "service/shared/request_rules.h"
 
 namespace dmtest {
 namespace {

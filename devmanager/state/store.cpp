@@ -1,0 +1,32 @@
+#include "state/store.h"
+
+#include <sys/stat.h>
+
+#include "util/file.h"
+
+namespace devmanager {
+
+util::Status Store::save() const {
+    if (path.empty()) return {};
+    return util::replaceFile(path, stateToJson(state), 0600, util::ModeRule::keepExisting);
+}
+
+util::Result<Store> openStore(const std::string& path, const std::function<State()>& seed) {
+    Store store;
+    store.path = path;
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        auto text = util::readFile(path);
+        if (!text.ok()) return text.error();
+        auto state = stateFromJson(*text);
+        if (!state.ok()) return util::errorf("{}: {}", path, state.error());
+        store.state = std::move(*state);
+        store.loaded = true;
+        return store;
+    }
+    store.state = seed();
+    if (auto saved = store.save(); !saved.ok()) return saved.error();
+    return store;
+}
+
+}  // namespace devmanager
