@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <iostream>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -26,21 +30,54 @@ namespace {
 
 constexpr std::string_view kStdinName = "standard input";
 
-// The input as the readers take it. A file is read on to its end whatever
-// happens, so the rows left can be counted; standard input at a terminal
-// would wait for typing, so it ends at a stop signal.
-util::Result<rows::ReadFn> openInput(App& app, const std::string& path, const util::StopSignals& stop) {
+// After a stop signal the rest of the input is read only to count the rows
+// not tried: a regular file to its end, any other input (a pipe, a FIFO, a
+// device) for as long as this, as it may never end.
+constexpr auto kCountingTime = std::chrono::seconds(1);
+
+// Reads fd until a stop signal, then as above; unread is set when the rest
+// of the input was left unread.
+rows::ReadFn stoppableRead(int fd, std::string name, const util::StopSignals& stop, bool& unread) {
+    struct stat status = {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    return [fd, name = std::move(name), &stop, &unread, regular, deadline](
+               char* buffer, std::size_t size) mutable -> util::Result<std::size_t> {
+        for (;;) {
+            if (stop.stopped() && !regular) {
+                if (!deadline) deadline = std::chrono::steady_clock::now() + kCountingTime;
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    *deadline - std::chrono::steady_clock::now());
+                pollfd ready = {.fd = fd, .events = POLLIN, .revents = 0};
+                const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+                if (polled < 0 && errno == EINTR) continue;
+                if (polled == 0) {
+                    unread = true;
+                    return std::size_t{0};
+                }
+            }
+            const ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) return util::osError("read", name, errno);
+        }
+    };
+}
+
+// The input as the readers take it. Standard input at a terminal would wait
+// for typing, so it ends at a stop signal.
+util::Result<rows::ReadFn> openInput(App& app, const std::string& path, const util::StopSignals& stop,
+                                     bool& unread) {
     if (path != "-") {
         util::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd.isOpen()) return util::osError("open", path, errno);
         auto owned = std::make_shared<util::Fd>(std::move(fd));
-        return rows::ReadFn([owned, read = rows::readFd(owned->get(), path)](char* buffer, std::size_t size) {
-            return read(buffer, size);
-        });
+        return rows::ReadFn([owned, read = stoppableRead(owned->get(), path, stop, unread)](
+                                char* buffer, std::size_t size) { return read(buffer, size); });
     }
     // A test's App reads a stream of its own.
     if (&app.in != &std::cin) return rows::readStream(app.in, std::string(kStdinName));
-    if (!util::isTerminal(STDIN_FILENO)) return rows::readFd(STDIN_FILENO, std::string(kStdinName));
+    if (!util::isTerminal(STDIN_FILENO))
+        return stoppableRead(STDIN_FILENO, std::string(kStdinName), stop, unread);
     return rows::ReadFn([&stop](char* buffer, std::size_t size) -> util::Result<std::size_t> {
         while (!stop.stopped()) {
             const ssize_t n = ::read(STDIN_FILENO, buffer, size);
@@ -175,9 +212,12 @@ enum class Stop { none, byRow, bySignal, byOutput };
 
 // The error of a run that did not all go: the summary, after what ended it
 // (a failed read or write), if anything.
-util::Status runError(const Tally& tally, const RowRun& run, Stop stop, const std::string& cause) {
+util::Status runError(const Tally& tally, const RowRun& run, Stop stop, const std::string& cause,
+                      bool unread) {
     std::string text = tally.summary(run);
     if (stop == Stop::bySignal) text = "stopped by a signal: " + text;
+    if (unread)
+        text += formatEscaped("; the rest of {} was not read", run.file == "-" ? kStdinName : run.file);
     if (!cause.empty()) text = tally.total() > 0 ? fmt::format("{}; {}", cause, text) : cause;
     return util::Error(text);
 }
@@ -192,7 +232,8 @@ OpenRows valueListRows(std::string column) {
 
 util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const RowFunc& doRow) {
     util::StopSignals signals;
-    auto input = openInput(app, run.file, signals);
+    bool unread = false;
+    auto input = openInput(app, run.file, signals, unread);
     if (!input.ok()) return input.error();
     auto reader = open(std::move(*input));
     if (!reader.ok()) return reader.error();
@@ -233,7 +274,7 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
     }
     if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
     if (tally.allWent() && stop != Stop::bySignal && cause.empty()) return {};
-    return runError(tally, run, stop, cause);
+    return runError(tally, run, stop, cause, unread);
 }
 
 void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRunUsage& usage,

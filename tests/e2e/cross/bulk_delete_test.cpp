@@ -279,5 +279,17 @@ TEST_F(BulkDeleteTest, SignalFinishesTheRowInFlight) {
              .calls = {authCall("NetworkDelete", R"({"id":"n1"})")}});
 }
 
+// An input that never ends (a device, a FIFO, a pipe) is read on after a
+// stop signal only for a moment, to count rows: the run still ends, saying
+// that the rest was not read. Nothing was deleted: the one row, endless,
+// never ended before the signal.
+TEST_F(BulkDeleteTest, SignalEndsAnEndlessInput) {
+    runBulk(
+        {.args = {"user", "delete", "--from-file", "/dev/zero"},
+         .runUnder = {"/usr/bin/timeout", "--preserve-status", "-k", "10", "-s", "TERM", "1"},
+         .errLines = {"stopped by a signal: 0 of 1 user deleted; 1 not tried (row 1); the rest of /dev/zero "
+                      "was not read"}});
+}
+
 }  // namespace
 }  // namespace e2e
