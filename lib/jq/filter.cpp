@@ -8,16 +8,10 @@ extern "C" {
 #include <string>
 #include <utility>
 
-#include "text/escape.h"
+#include "jq/message.h"
 
 namespace jq {
 namespace {
-
-// jq's messages may hold anything a filter or a document put in them; one
-// line, with control characters escaped, is what the caller gets.
-util::Error jqError(std::string_view message) {
-    return util::Error(text::escapeControls(message, text::EscapeMode::line));
-}
 
 // An error value's message as jq shows it: a string as it is, anything else
 // as JSON.

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "text/escape.h"
+#include "jq/message.h"
 
 namespace jq {
 
@@ -30,9 +30,8 @@ util::Result<Value> Value::parse(std::string_view json) {
     const Value& failed = jv_is_valid(value.get()) ? after : value;
     if (jv_invalid_has_msg(failed.copy())) {
         const Value message(jv_invalid_get_msg(failed.copy()));
-        // The message quotes the text it stopped in: one line, escaped.
-        return util::Error(
-            text::escapeControls("parse error: " + std::string(message.text()), text::EscapeMode::line));
+        // The message quotes the text it stopped in.
+        return jqError("parse error: " + std::string(message.text()));
     }
     if (!jv_is_valid(value.get())) return util::Error("parse error: Expected JSON value");
     return value;

@@ -33,29 +33,31 @@ constexpr std::string_view kStdinName = "standard input";
 // After a stop signal the rest of the input is read only to count the rows
 // not tried: a regular file to its end, any other input (a pipe, a FIFO, a
 // device) for as long as this, as it may never end.
-constexpr auto kCountingTime = std::chrono::seconds(1);
+constexpr auto kCountingTime = std::chrono::milliseconds(1000);
 
-// Reads fd until a stop signal, then as above; unread is set when the rest
-// of the input was left unread.
-rows::ReadFn stoppableRead(int fd, std::string name, const util::StopSignals& stop, bool& unread) {
+// Reads fd until a stop signal; then a regular file on to its end, anything
+// else for countingTime at most, setting unread (when given) if it had more.
+rows::ReadFn stoppableRead(int fd, std::string name, const util::StopSignals& stop,
+                           std::chrono::milliseconds countingTime, bool* unread) {
     struct stat status = {};
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    return [fd, name = std::move(name), &stop, &unread, regular, deadline](
+    return [fd, name = std::move(name), &stop, countingTime, unread, regular, deadline](
                char* buffer, std::size_t size) mutable -> util::Result<std::size_t> {
         for (;;) {
             if (stop.stopped() && !regular) {
-                if (!deadline) deadline = std::chrono::steady_clock::now() + kCountingTime;
+                if (!deadline) deadline = std::chrono::steady_clock::now() + countingTime;
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                     *deadline - std::chrono::steady_clock::now());
                 pollfd ready = {.fd = fd, .events = POLLIN, .revents = 0};
                 const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
                 if (polled < 0 && errno == EINTR) continue;
                 if (polled == 0) {
-                    unread = true;
+                    if (unread != nullptr) *unread = true;
                     return std::size_t{0};
                 }
             }
+            // A signal interrupts a read that waits: the loop then sees it.
             const ssize_t n = ::read(fd, buffer, size);
             if (n >= 0) return static_cast<std::size_t>(n);
             if (errno != EINTR) return util::osError("read", name, errno);
@@ -63,29 +65,25 @@ rows::ReadFn stoppableRead(int fd, std::string name, const util::StopSignals& st
     };
 }
 
-// The input as the readers take it. Standard input at a terminal would wait
-// for typing, so it ends at a stop signal.
+// The input as the readers take it.
 util::Result<rows::ReadFn> openInput(App& app, const std::string& path, const util::StopSignals& stop,
                                      bool& unread) {
     if (path != "-") {
         util::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd.isOpen()) return util::osError("open", path, errno);
         auto owned = std::make_shared<util::Fd>(std::move(fd));
-        return rows::ReadFn([owned, read = stoppableRead(owned->get(), path, stop, unread)](
+        return rows::ReadFn([owned, read = stoppableRead(owned->get(), path, stop, kCountingTime, &unread)](
                                 char* buffer, std::size_t size) { return read(buffer, size); });
     }
     // A test's App reads a stream of its own.
     if (&app.in != &std::cin) return rows::readStream(app.in, std::string(kStdinName));
-    if (!util::isTerminal(STDIN_FILENO))
-        return stoppableRead(STDIN_FILENO, std::string(kStdinName), stop, unread);
-    return rows::ReadFn([&stop](char* buffer, std::size_t size) -> util::Result<std::size_t> {
-        while (!stop.stopped()) {
-            const ssize_t n = ::read(STDIN_FILENO, buffer, size);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) return util::osError("read", std::string(kStdinName), errno);
-        }
-        return std::size_t{0};
-    });
+    // At a terminal, what would be typed after a stop is not waited for,
+    // nor said to be missing.
+    if (util::isTerminal(STDIN_FILENO)) {
+        return stoppableRead(STDIN_FILENO, std::string(kStdinName), stop, std::chrono::milliseconds(0),
+                             nullptr);
+    }
+    return stoppableRead(STDIN_FILENO, std::string(kStdinName), stop, kCountingTime, &unread);
 }
 
 // What a run came to so far, and its summary.

@@ -16,9 +16,9 @@ namespace {
 
 // Stands in for an output stream's buffer: collects each line, runs the
 // filter over it (or over a document given whole, between lines) and
-// writes the results to the buffer it replaced. After
-// a failure every write fails. A line left unfinished (a listing cut short
-// by a failed page) is never filtered: the command's own error says why.
+// writes the results to the buffer it replaced. After a failure every
+// write fails. A line left unfinished (a listing cut short by a failed
+// page) is never filtered: the command's own error says why.
 class JqLineBuffer : public std::streambuf {
 public:
     JqLineBuffer(jq::Filter filter, std::ostream& out)

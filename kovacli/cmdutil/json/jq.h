@@ -2,7 +2,8 @@
 // its way out, and each result is printed on a line of its own. Every JSON
 // form this program writes is one compact document a line (a reply, the
 // whole of an --all listing, a followed entry, a bulk run's row), so the
-// filter runs over each line as it is completed.
+// filter runs over each line as it is completed, or over a reply's document
+// given whole, built as jq values rather than written.
 #pragma once
 
 #include <ostream>
@@ -23,8 +24,8 @@ namespace kova {
 util::Status filterJsonLines(App& app, std::string_view expression);
 
 // Whether out's lines pass through a --jq filter. A document not yet
-// written (JsonValueBuilder) then goes to it with filterJsonValue, as the line of
-// its text would, without the text.
+// written (JsonValueBuilder) then goes to it with filterJsonValue, as the
+// line of its text would, without the text.
 bool filtersJson(const std::ostream& out);
 // Out failed when the filter failed.
 void filterJsonValue(std::ostream& out, jq::Value document);
