@@ -5,7 +5,10 @@
 // libjq 1.6's parser leaks a value on some malformed documents (a value
 // straight after another, without a separator), which nothing outside it
 // can free. Leaks are looked for where the document is JSON by another
-// parser's word; elsewhere only the other findings count.
+// parser's word; elsewhere only the other findings count. The document is
+// parsed on this thread, the one the disabler covers, before the filter's
+// own thread runs it. (A filter's stack, which looks like a leak while the
+// filter lives, is suppressed in jq.supp.)
 #include <sanitizer/lsan_interface.h>
 
 #include <cstddef>

@@ -1,5 +1,8 @@
 #include "cmdutil/json/jq.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -13,6 +16,20 @@
 
 namespace kova {
 namespace {
+
+// jq's text as it is shown: at a terminal with the rule for control
+// characters, elsewhere exact.
+std::string shown(std::string_view text, bool atTerminal) {
+    return atTerminal ? text::escapeControls(text, text::EscapeMode::block) : std::string(text);
+}
+
+// What the filter's debug and stderr write goes to standard error, as jq
+// writes it there.
+void printMessage(std::string_view message) {
+    static const bool atTerminal = util::isTerminal(STDERR_FILENO);
+    const std::string text = shown(message, atTerminal);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 // Stands in for an output stream's buffer: collects each line, runs the
 // filter over it (or over a document given whole, between lines) and
@@ -75,9 +92,8 @@ private:
     }
 
     void write(std::string_view result) {
-        const std::string shown =
-            escaped_ ? text::escapeControls(result, text::EscapeMode::block) : std::string(result);
-        target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
+        const std::string text = shown(result, escaped_);
+        target_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
         target_->sputc('\n');
     }
 
@@ -98,7 +114,7 @@ private:
 }  // namespace
 
 util::Status filterJsonLines(App& app, std::string_view expression) {
-    auto filter = jq::Filter::compile(expression);
+    auto filter = jq::Filter::compile(expression, printMessage);
     if (!filter.ok()) return util::errorf("invalid --jq expression: {}", filter.error().message());
     auto buffer = std::make_shared<JqLineBuffer>(std::move(*filter), app.out);
     app.outputFailure = [buffer] { return buffer->failure(); };

@@ -19,8 +19,9 @@ namespace kova {
 // then on filters app.out's lines, until the App goes. A string result is
 // written as its text (as jq -r does), with the terminal rule for control
 // characters when standard output is a terminal; anything else as compact
-// JSON. The first failure of the filter ("--jq: <jq's message>") ends the
-// output and becomes app.outputFailure's answer.
+// JSON. What the filter's debug and stderr write goes to standard error,
+// under the same rule there. The first failure of the filter ("--jq: <jq's
+// message>") ends the output and becomes app.outputFailure's answer.
 util::Status filterJsonLines(App& app, std::string_view expression);
 
 // Whether out's lines pass through a --jq filter. A document not yet

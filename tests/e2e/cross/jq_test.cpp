@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "bulk_case.h"
 #include "cli_case.h"
 
 namespace e2e {
@@ -100,6 +101,67 @@ TEST_F(JqTest, TerminalGetsControlCharactersEscaped) {
              .stdoutFile = ::ttyname(terminal)});
     const std::string shown = "a\\x1b]0;owned\\x07\tb\n";
     EXPECT_EQ(readUpTo(master, shown), shown);
+    ::close(terminal);
+    ::close(master);
+}
+
+// A value nested a million levels deep is freed and looked for in another;
+// what a run leaves behind is freed at the end.
+TEST_F(JqTest, DeeplyNestedValues) {
+    const std::string deep = "(reduce range(1000000) as $i (null; [.]))";
+    runCases({
+        {"freed inside jq", networkList({"--jq", deep + " | length"}, "1\n")},
+        {"looked for in another",
+         networkList({"--jq", deep + " as $x | " + deep + " | contains($x)"}, "true\n")},
+        {"kept by a failed run",
+         networkList({"--jq", deep + " as $x | error(\"deep\"), $x"}, "", "--jq: deep")},
+    });
+}
+
+class JqBulkTest : public BulkTest {};
+
+// A bulk run filters each row's line: there too a deep value is freed, and
+// every row is told.
+TEST_F(JqBulkTest, DeeplyNestedValuesOnEachRow) {
+    runBulk({.args = {"user", "delete", "--from-file", "rows.txt", "--jq",
+                      "(reduce range(1000000) as $i (null; [.])) as $x | .value"},
+             .fileText = "alice\nbob\n",
+             .replies = {{"UserDelete", fake::Reply::ok()}},
+             .out = "alice\nbob\n",
+             .calls = {authCall("UserDelete", R"({"username":"alice"})"),
+                       authCall("UserDelete", R"({"username":"bob"})")}});
+}
+
+// input finds no more documents, and says so in words.
+TEST_F(JqTest, InputHasNoMoreDocuments) {
+    runCase(networkList({"--jq", ".total, input"}, "2\n", "--jq: No more inputs"));
+}
+
+// What debug and stderr write reaches standard error: into a pipe exact, at
+// a terminal with its control characters escaped, as jq 1.6 writes it.
+TEST_F(JqTest, DebugAndStderrMessages) {
+    const std::string reply = R"({"networks":[{"name":"a\u009b\u202eb"}]})";
+    const std::vector<std::string> args = {"network", "list", "--jq",
+                                           ".networks[0].name | debug | stderr | empty"};
+    const RunResult piped = run({.args = args, .replies = {{"NetworkList", fake::Reply::ok(reply)}}});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.out, "");
+    const std::string name =
+        "\"a\xc2\x9b\xe2\x80\xae"
+        "b\"";
+    EXPECT_EQ(piped.err, "[\"DEBUG:\"," + name + "]\n" + name);
+
+    int master = -1, terminal = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, &raw, nullptr), 0);
+    const RunResult shown =
+        run({.args = args,
+             .replies = {{"NetworkList", fake::Reply::ok(reply)}},
+             .runUnder = {"/bin/sh", "-c", "exec \"$@\" 2>" + std::string(::ttyname(terminal)), "sh"}});
+    EXPECT_EQ(shown.exitCode, 0);
+    const std::string want = "[\"DEBUG:\",\"a\\u009b\\u202eb\"]\n\"a\\u009b\\u202eb\"";
+    EXPECT_EQ(readUpTo(master, want), want);
     ::close(terminal);
     ::close(master);
 }

@@ -95,9 +95,84 @@ TEST(FilterTest, AFailingFilterKeepsTheResultsBeforeIt) {
 }
 
 TEST(FilterTest, InputFindsNoMoreDocuments) {
-    EXPECT_EQ(run("[inputs]", "1"), (std::vector<std::string>{"[]", "ok"}));
-    // What jq 1.6 says here is its own affair ("break"); it fails, cleanly.
-    EXPECT_NE(run("1, input", "null").back(), "ok");
+    const Case cases[] = {
+        {"[inputs]", "1", {"[]", "ok"}},
+        {"1, input", "null", {"1", "error: No more inputs"}},
+        {"try input catch .", "null", {"No more inputs", "ok"}},
+        {"first(inputs), 2", "null", {"2", "ok"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.expression, c.json), c.want) << c.expression;
+    }
+}
+
+// Definitions put before the filter leave it as written: its own
+// definitions come first, and its lines keep their numbers.
+TEST(FilterTest, TheFilterIsItsWritersAlone) {
+    const Case cases[] = {
+        {"def stderr: \"mine\"; stderr", "null", {"mine", "ok"}},
+        {"def input: 7; input", "null", {"7", "ok"}},
+        {"$__loc__", "null", {R"({"file":"<top-level>","line":1})", "ok"}},
+        {"\n$__loc__.line", "null", {"2", "ok"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.expression, c.json), c.want) << c.expression;
+    }
+    EXPECT_EQ(run("module {\"a\": 1}; .", "1"),
+              (std::vector<std::string>{"compile error: a module directive has no place in a filter"}));
+}
+
+// jq's own bytes, as jq 1.6 writes them: escaping them is the caller's
+// business.
+TEST(FilterTest, DebugAndStderrMessagesGoToTheCaller) {
+    const std::string name =
+        "\"a\xc2\x9b\xe2\x80\xae"
+        "b\"";
+    struct MessageCase {
+        std::string expression;
+        std::vector<std::string> want;  // messages, then results
+    };
+    const MessageCase cases[] = {
+        {"debug", {"[\"DEBUG:\"," + name + "]\n", name}},
+        {"stderr", {name, name}},
+        {"[., 1] | stderr | debug | empty", {"[" + name + ",1]", "[\"DEBUG:\",[" + name + ",1]]\n"}},
+    };
+    for (const MessageCase& c : cases) {
+        std::vector<std::string> got;
+        auto filter =
+            Filter::compile(c.expression, [&](std::string_view message) { got.emplace_back(message); });
+        ASSERT_TRUE(filter.ok()) << filter.error().message();
+        ASSERT_TRUE(
+            filter
+                ->run(name,
+                      [&](std::string_view result) { got.emplace_back("\"" + std::string(result) + "\""); })
+                .ok());
+        EXPECT_EQ(got, c.want) << c.expression;
+    }
+    // Nobody to tell: the messages go nowhere.
+    EXPECT_EQ(run("stderr | debug", "1"), (std::vector<std::string>{"1", "ok"}));
+}
+
+// libjq frees a value and looks for one in another by recursion, a stack
+// frame for each level of nesting: a million levels fit. Printing stops at
+// a depth of its own.
+TEST(FilterTest, ValuesNestedAMillionLevelsDeep) {
+    const std::string deep = "(reduce range(1000000) as $i (null; [.]))";
+    const std::string deepObject = "(reduce range(1000000) as $i (null; {a: .}))";
+    const std::string printed =
+        std::string(257, '[') + "<stripped: exceeds max depth>" + std::string(257, ']');
+    const Case cases[] = {
+        {deep + " | length", "null", {"1", "ok"}},
+        {deepObject + " | length", "null", {"1", "ok"}},
+        {deep + " as $x | " + deep + " | contains($x)", "null", {"true", "ok"}},
+        {deep, "null", {printed, "ok"}},
+        {deep + " | error", "null", {"error: " + printed + " (not a string)"}},
+        // The rest of the run keeps the value till the filter goes.
+        {deep + " as $x | error(\"x\"), $x", "null", {"error: x"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.expression, c.json), c.want) << c.expression;
+    }
 }
 
 TEST(FilterTest, ADocumentThatIsNotOneJsonValueFails) {
