@@ -129,8 +129,8 @@ bool mayStillCreate(grpc::StatusCode code) {
            code == grpc::StatusCode::UNKNOWN || code == grpc::StatusCode::UNAVAILABLE;
 }
 
-// The failed row's note and the summary's of passwords kept for users whose
-// creation is uncertain.
+// What a failed row's line and the summary say of the passwords kept for
+// users whose creation is uncertain.
 constexpr std::string_view kPasswordStays =
     "; its password stays in the password file in case the user was created";
 
