@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "cmd/user/shared/group_lookup.h"
 #include "cmd/user/shared/new_user.h"
 #include "cmd/user/shared/password_file.h"
 #include "cmd/user/shared/user_cells.h"
@@ -22,6 +23,7 @@
 #include "cmdutil/password_rule.h"
 #include "cmdutil/stderr_line.h"
 #include "cmdutil/when_flag.h"
+#include "util/fd_ostream.h"
 
 namespace kova {
 // Named, so that its names stay apart from those of the other user
@@ -120,16 +122,31 @@ util::Result<NewUser> userOfRow(const rows::Row& row) {
     return user;
 }
 
-// Codes after which the Manager may have created the user all the same.
-bool mayHaveCreated(grpc::StatusCode code) {
+// Codes of a create cut off in flight: the Manager may still create the
+// user after a lookup found none, so no lookup can clear it.
+bool mayStillCreate(grpc::StatusCode code) {
     return code == grpc::StatusCode::DEADLINE_EXCEEDED || code == grpc::StatusCode::CANCELLED ||
            code == grpc::StatusCode::UNKNOWN || code == grpc::StatusCode::UNAVAILABLE;
+}
+
+// What a failed row's line and the summary say of the passwords kept for
+// users whose creation is uncertain.
+constexpr std::string_view kPasswordStays =
+    "; its password stays in the password file in case the user was created";
+
+std::string passwordsKept(std::size_t count) {
+    if (count == 1) return "; 1 password kept in case its user was created";
+    return fmt::format("; {} passwords kept in case their users were created", count);
 }
 
 class Importer {
 public:
     Importer(App& app, const UserImportFlags& flags)
-        : app_(app), flags_(flags), passwords_(app), exists_(flags.dryRun ? lookUpUsernames(app) : nullptr) {}
+        : app_(app),
+          flags_(flags),
+          passwords_(app),
+          exists_(lookUpUsernames(app)),
+          groupExists_(flags.dryRun ? lookUpUserGroupNames(app) : nullptr) {}
 
     RowOutcome row(const rows::Row& row) {
         if (const std::string* username = row.find(kUsernameColumn)) {
@@ -157,7 +174,7 @@ public:
         if (auto status = checkNewUser(*user, setExpireTime, false, notice); !status.ok()) {
             return RowOutcome::failed(status.error());
         }
-        if (flags_.dryRun) return checkAbsent(user->username);
+        if (flags_.dryRun) return checkCreatable(*user);
         return create(*user, generate, notice);
     }
 
@@ -168,14 +185,22 @@ public:
         return passwords_.path();
     }
 
+    // How many passwords the file keeps for users whose creation failed in
+    // doubt.
+    std::size_t keptInDoubt() const { return keptInDoubt_; }
+
 private:
-    RowOutcome checkAbsent(const std::string& username) {
-        const Presence presence = exists_(username);
+    // In the Manager's order: the name free, then the group there.
+    RowOutcome checkCreatable(const NewUser& user) {
+        const Presence presence = exists_(user.username);
         if (presence.failure) return *presence.failure;
         if (presence.found) {
-            return RowOutcome::failed(util::Error(formatEscaped("user '{}' already exists", username)));
+            return RowOutcome::failed(util::Error(formatEscaped("user '{}' already exists", user.username)));
         }
-        return RowOutcome::done(formatEscaped("Would create user named '{}'\n", username));
+        if (!user.groupName.empty()) {
+            if (auto missing = missingUserGroup(groupExists_, user.groupName)) return *missing;
+        }
+        return RowOutcome::done(formatEscaped("Would create user named '{}'\n", user.username));
     }
 
     RowOutcome create(const NewUser& user, bool generated, const std::string& notice) {
@@ -194,21 +219,52 @@ private:
             status.ok() ? RowOutcome{failedCall(*status, "").kind, userCreateError(*status).message()}
                         : RowOutcome::stopRun(status.error());
         if (!generated) return outcome;
-        if (status.ok() && mayHaveCreated(status->error_code())) {
-            outcome.text += "; its password stays in the password file in case the user was created";
+        // Without a status the call was never sent.
+        if (status.ok() && mayExist(user.username, status->error_code())) {
+            ++keptInDoubt_;
+            outcome.text += kPasswordStays;
         } else if (auto taken = passwords_.takeBack(); !taken.ok()) {
             return RowOutcome::stopRun(taken.error());
         }
         return outcome;
     }
 
+    // Whether the user of a failed create may exist all the same. A Manager
+    // may make the user and then fail (INTERNAL when its state cannot be
+    // saved), and an answer that cannot be read tells nothing: only a
+    // refusal of the name as taken, or the Manager's word that it has no
+    // such user, clears it.
+    bool mayExist(const std::string& username, grpc::StatusCode code) {
+        if (code == grpc::StatusCode::ALREADY_EXISTS) return false;
+        if (mayStillCreate(code)) return true;
+        // A read of the one user (UserGet, as user info asks): NOT_FOUND
+        // says it is absent, where the listing's filter matches parts of
+        // names too. A lookup that fails leaves the doubt.
+        const Presence presence = exists_(username);
+        return presence.found || presence.failure;
+    }
+
     App& app_;
     const UserImportFlags& flags_;
     PasswordFile passwords_;
     LookupFunc exists_;
+    LookupFunc groupExists_;  // in a dry run
+    std::size_t keptInDoubt_ = 0;
     // The row of each name's first appearance.
     std::unordered_map<std::string, std::size_t> firstRows_;
 };
+
+// The password file's path goes to standard output, else (with --json, or
+// when standard output cannot take it) to standard error: it is the one
+// pointer to the passwords.
+void printPasswordFile(App& app, bool json, const std::string& path) {
+    const std::string line = formatEscaped("Generated passwords saved to file: {}", path);
+    if (!json) {
+        app.out << line << '\n';
+        if (util::flushError(app.out) == 0) return;
+    }
+    printStderrLine(line);
+}
 
 util::Status runUserImport(App& app, const UserImportFlags& flags, const std::string& file) {
     auto open = rowsFormat(flags.format, file);
@@ -222,16 +278,9 @@ util::Status runUserImport(App& app, const UserImportFlags& flags, const std::st
                  .dryRun = flags.dryRun,
                  .json = flags.json},
                 *open, [&importer](const rows::Row& row) { return importer.row(row); });
-    if (!importer.passwordFile().empty()) {
-        const std::string line =
-            formatEscaped("Generated passwords saved to file: {}", importer.passwordFile());
-        if (flags.json) {
-            printStderrLine(line);
-        } else {
-            app.out << line << '\n';
-        }
-    }
-    return ran;
+    if (!importer.passwordFile().empty()) printPasswordFile(app, flags.json, importer.passwordFile());
+    if (ran.ok() || importer.keptInDoubt() == 0) return ran;
+    return util::Error(ran.error().message() + passwordsKept(importer.keptInDoubt()));
 }
 
 }  // namespace

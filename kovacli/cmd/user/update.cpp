@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cmd/user/shared/device_limit.h"
+#include "cmd/user/shared/group_lookup.h"
 #include "cmd/user/shared/user_cells.h"
 #include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
@@ -164,12 +165,7 @@ RowOutcome updateUser(App& app, const UserChange& change, const LookupFunc* grou
     const std::string changes = fmt::format("{}\n", fmt::join(plan->changes, ", "));
     if (groupExists) {
         if (change.group) {
-            const Presence presence = (*groupExists)(*change.group);
-            if (presence.failure) return *presence.failure;
-            if (!presence.found) {
-                return RowOutcome::failed(
-                    util::Error(formatEscaped("user group '{}' does not exist", *change.group)));
-            }
+            if (auto missing = missingUserGroup(*groupExists, *change.group)) return *missing;
         }
         return RowOutcome::done(formatEscaped("Would update user '{}': ", change.username) + changes);
     }

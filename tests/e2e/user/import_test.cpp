@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bulk_case.h"
@@ -235,8 +237,9 @@ TEST_F(UserImportTest, EarlyStop) {
              .calls = {createCall("alice", "Passw0rd!"), createCall("bob", "Passw0rd!")}});
 }
 
-// A dry run checks each row locally, names repeated in the file and the
-// names the Manager has; it creates nothing and writes no file.
+// A dry run checks each row locally, names repeated in the file, the
+// names the Manager has and the groups the rows name (the groups listed
+// once for the run); it creates nothing and writes no file.
 TEST_F(UserImportTest, DryRun) {
     const fake::Reply notFound = fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such user");
     runBulkCases({
@@ -258,6 +261,18 @@ TEST_F(UserImportTest, DryRun) {
           .out = R"({"row":2,"value":"alice","status":"would-create"})"
                  "\n",
           .calls = {getCall("alice")}}},
+        {"groups, in one listing for the run",
+         {.args = importArgs({"--dry-run"}),
+          .fileText = "username,group\nalice,staff\nbob,nope\ncarol,\ndave,staff\n",
+          .replies = {{"UserGet", notFound},
+                      {"UserGroupList",
+                       fake::Reply::ok(R"({"total":1,"user_groups":[{"group_name":"staff"}]})")}},
+          .out = "Would create user named 'alice'\nWould create user named 'carol'\n"
+                 "Would create user named 'dave'\n",
+          .errLines = {"row 3 (bob): user group 'nope' does not exist",
+                       "3 of 4 users would be created; 1 failed (row 3)"},
+          .calls = {getCall("alice"), authCall("UserGroupList", R"({"page":1,"page_size":500})"),
+                    getCall("bob"), getCall("carol"), getCall("dave")}}},
     });
     EXPECT_TRUE(passwordFiles().empty());
 }
@@ -355,7 +370,112 @@ TEST_F(UserImportTest, InterruptedKeepsEveryPassword) {
     expectErrLines(r.err,
                    {"row 3 (bob): user creation failed: timed out after 4 s; its password stays in the "
                     "password file in case the user was created",
-                    "1 of 3 users created; 1 failed (row 3), 1 not tried (row 4)"});
+                    "1 of 3 users created; 1 failed (row 3), 1 not tried (row 4); 1 password kept in case "
+                    "its user was created"});
+}
+
+// After a failed create, a generated password leaves the file only when
+// the Manager refused the name as taken or, asked, has no such user; a
+// Manager that made the user and then failed (its state not saved, an
+// answer that cannot be read), or a lookup that fails too, keeps it.
+TEST_F(UserImportTest, PasswordOfAFailedCreate) {
+    const fake::Reply unsaved = fake::Reply::error(
+        grpc::StatusCode::INTERNAL, "desc = the change was made but could not be saved: disk full");
+    const fake::Reply found = fake::Reply::ok(R"({"username":"alice"})");
+    const fake::Reply notFound = fake::Reply::error(grpc::StatusCode::NOT_FOUND, "desc = no such user");
+    const std::string kept = "; its password stays in the password file in case the user was created";
+    const std::string keptSummary =
+        "0 of 1 user created; 1 failed (row 2); 1 password kept in case its user "
+        "was created";
+    struct FailedCreate {
+        std::string name;
+        fake::Reply create;
+        std::optional<fake::Reply> lookup;  // nullopt: no lookup
+        bool keeps;
+        std::vector<std::string> errLines;
+    };
+    const std::vector<FailedCreate> cases = {
+        {"made, not saved; the user is there",
+         unsaved,
+         found,
+         true,
+         {"row 2 (alice): user creation failed: the change was made but could not be saved: disk full" + kept,
+          keptSummary}},
+        {"an answer that cannot be read; the user is there",
+         fake::Reply::wire("\xff"),
+         found,
+         true,
+         {"row 2 (alice): user creation failed: No message returned for unary request" + kept, keptSummary}},
+        {"the lookup fails too",
+         unsaved,
+         fake::Reply::error(grpc::StatusCode::INTERNAL, "desc = state unreadable"),
+         true,
+         {"row 2 (alice): user creation failed: the change was made but could not be saved: disk full" + kept,
+          keptSummary}},
+        {"no such user",
+         unsaved,
+         notFound,
+         false,
+         {"row 2 (alice): user creation failed: the change was made but could not be saved: disk full",
+          "0 of 1 user created; 1 failed (row 2)"}},
+        {"the name was taken before",
+         kExists,
+         std::nullopt,
+         false,
+         {"row 2 (alice): user creation failed: user exists", "0 of 1 user created; 1 failed (row 2)"}},
+    };
+    std::ofstream(workDir() / "rows.txt") << "username\nalice\n";
+    for (const FailedCreate& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& file : passwordFiles()) fs::remove(file);
+        std::vector<std::pair<std::string, fake::Reply>> replies = {{"UserCreate", c.create}};
+        if (c.lookup) replies.push_back({"UserGet", *c.lookup});
+        const RunResult r = run({.args = importArgs(), .replies = replies});
+
+        const auto requests = createRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        const auto calls = manager()->calls();
+        EXPECT_EQ(calls.size(), c.lookup ? 2u : 1u);
+        if (c.lookup && calls.size() == 2) {
+            EXPECT_EQ(calls[1].method, "UserGet");
+            EXPECT_EQ(calls[1].json, R"({"username":"alice"})");
+        }
+        if (c.keeps) {
+            const fs::path file = passwordFile();
+            EXPECT_EQ(fileContent(file), fileOf({{"alice", requests[0].password()}}));
+            EXPECT_EQ(r.out, "Generated passwords saved to file: " + file.string() + "\n");
+        } else {
+            EXPECT_TRUE(passwordFiles().empty());
+            EXPECT_EQ(r.out, "");
+        }
+        expectErrLines(r.err, c.errLines);
+        EXPECT_EQ(r.exitCode, 1);
+    }
+}
+
+// With standard output closed or full, the password file's path goes to
+// standard error: it is the one pointer to the passwords.
+TEST_F(UserImportTest, PathOnStandardErrorWhenOutputFails) {
+    std::ofstream(workDir() / "rows.txt") << "username\nalice\nbob\n";
+    for (const auto& [name, closed, file, reason] :
+         {std::tuple{"closed", true, "", "Bad file descriptor"},
+          std::tuple{"full", false, "/dev/full", "No space left on device"}}) {
+        SCOPED_TRACE(name);
+        for (const fs::path& old : passwordFiles()) fs::remove(old);
+        const RunResult r = run({.args = importArgs(),
+                                 .replies = {{"UserCreate", fake::Reply::ok()}},
+                                 .stdoutClosed = closed,
+                                 .stdoutFile = file});
+        const auto requests = createRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        const fs::path saved = passwordFile();
+        EXPECT_EQ(fileContent(saved), fileOf({{"alice", requests[0].password()}}));
+        EXPECT_EQ(r.out, "");
+        expectErrLines(r.err, {"Generated passwords saved to file: " + saved.string(),
+                               std::string("failed to write output: ") + reason +
+                                   "; 1 of 2 users created; 1 not tried (row 3)"});
+        EXPECT_EQ(r.exitCode, 1);
+    }
 }
 
 // A password that cannot be saved stops the run before its user is

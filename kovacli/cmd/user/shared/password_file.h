@@ -3,8 +3,9 @@
 // create-batch's file, a JSON array of {"username", "password"} objects,
 // and it stays valid JSON at every moment, so a run cut short by a signal
 // or a full disk leaves a usable file. Each entry is written and synced
-// before its user is created and taken back only when the Manager refused
-// the user: a password whose user may exist is never lost.
+// before its user is created and taken back only when the Manager surely
+// did not create the user (it refused the name as taken, or has no such
+// user when asked): a password whose user may exist is never lost.
 #pragma once
 
 #include <sys/types.h>
