@@ -80,9 +80,7 @@ int run(int argc, char** argv, util::FdOstream& out) {
     kova::App app{manager, tokens, std::cin, out};
     auto root = kova::newRootCmd(app);
     util::Status status = cli::execute(*root, args, out);
-    if (app.outputFailure) {
-        if (util::Status filtered = app.outputFailure(); !filtered.ok()) status = std::move(filtered);
-    }
+    if (util::Status filtered = app.takeOutputFailure(); !filtered.ok()) status = std::move(filtered);
     return finish(status, out);
 }
 

@@ -20,8 +20,18 @@ struct App {
     std::ostream& out;
     // Set when out passes through a filter of the command's (--jq): the
     // filter's failure. It outranks the command's own error, which at most
-    // tells of the writes the failed filter refused.
+    // tells of the writes the failed filter refused, unless the command took
+    // it into that error (takeOutputFailure).
     std::function<util::Status()> outputFailure = nullptr;
+    bool outputFailureTaken = false;
+
+    // The filter's failure, once: for the one that tells it.
+    util::Status takeOutputFailure() {
+        if (!outputFailure || outputFailureTaken) return {};
+        util::Status failure = outputFailure();
+        outputFailureTaken = !failure.ok();
+        return failure;
+    }
 };
 
 }  // namespace kova

@@ -16,14 +16,15 @@
 namespace kova {
 
 // The one way to the Manager: a call authorised with accessToken (none:
-// no "authorization" pair), its status as gRPC reports it. For commands
-// that read the Manager's raw words before translating them.
+// no "authorization" pair), its status as gRPC reports it and whether it
+// left. For commands that read the Manager's raw words before translating
+// them.
 template <typename Req, typename Resp>
-grpc::Status callForStatus(App& app, const std::string* accessToken, Method<Req, Resp> method,
-                           const Req& request, Resp& reply, Deadline deadline = Deadline::bounded) {
+CallStatus callForStatus(App& app, const std::string* accessToken, Method<Req, Resp> method,
+                         const Req& request, Resp& reply, Deadline deadline = Deadline::bounded) {
     grpc::ClientContext context;
     if (accessToken) {
-        if (grpc::Status refused = setAuthorization(context, *accessToken); !refused.ok()) return refused;
+        if (grpc::Status refused = setAuthorization(context, *accessToken); !refused.ok()) return {refused};
     }
     return app.manager.call(context, method, request, &reply, deadline);
 }
@@ -61,8 +62,8 @@ util::Result<Resp> callAuthorized(App& app, Method<Req, Resp> method, const Req&
 // untranslated: some commands look at the Manager's raw words first. The
 // error is the token store's.
 template <typename Req, typename Resp>
-util::Result<grpc::Status> callAuthorizedForStatus(App& app, Method<Req, Resp> method, const Req& request,
-                                                   Resp& reply) {
+util::Result<CallStatus> callAuthorizedForStatus(App& app, Method<Req, Resp> method, const Req& request,
+                                                 Resp& reply) {
     auto tokens = app.tokens.load();
     if (!tokens.ok()) return tokens.error();
     return callForStatus(app, &tokens->accessToken, method, request, reply);

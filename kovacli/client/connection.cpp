@@ -179,6 +179,22 @@ grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, Dead
     return status;
 }
 
+// gRPC does not say whether a failed call left, and its status cannot: a
+// connection refused and one lost after the request went both end the call
+// UNAVAILABLE. Three things can. A call made on a connected channel goes out
+// on that connection at once. gRPC names a call's peer (the connection's
+// address, "ipv4:127.0.0.1:7926") once the connection answered it or ended
+// under it, and until then gives the channel's target instead. And a channel
+// connected after a call cut off by its deadline had that call on it. A call
+// that never left (nothing listening, a connection that could not be made
+// in time) has none of them.
+bool ManagerConnection::left(const grpc::ClientContext& context, bool connectedBefore) const {
+    if (connectedBefore) return true;
+    const std::string peer = context.peer();
+    if (!peer.empty() && peer != options_.target) return true;
+    return channel_->GetState(/*try_to_connect=*/false) == GRPC_CHANNEL_READY;
+}
+
 void sleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 Connected connect(const ConnectionOptions& options, const ChannelFactory& newChannel, const Pause& pause) {

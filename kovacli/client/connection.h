@@ -83,6 +83,14 @@ util::Result<CallTimeout> callTimeout();
 // error line is ours.
 void silenceGrpcLogging();
 
+// A call's status, and whether the call left for the Manager. One that
+// never did (no connection could be made, a token that cannot be sent)
+// changed nothing; a change that left and was then cut off (the Manager went
+// away, the deadline passed) may have been made all the same.
+struct CallStatus : grpc::Status {
+    bool left = false;
+};
+
 // Creates a channel to options.target; nullptr when it cannot.
 using ChannelFactory = std::function<std::shared_ptr<grpc::Channel>(const ConnectionOptions&)>;
 // The channel kovacli uses: no limit on the reply size, keepalive, a prompt
@@ -108,14 +116,15 @@ public:
     // A call that runs past the deadline fails DEADLINE_EXCEEDED with the
     // reason "timed out after N s".
     template <typename Req, typename Resp>
-    grpc::Status call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
-                      Deadline deadline = Deadline::bounded) {
-        if (grpc::Status refused = prepare(context, deadline); !refused.ok()) return refused;
+    CallStatus call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
+                    Deadline deadline = Deadline::bounded) {
+        if (grpc::Status refused = prepare(context, deadline); !refused.ok()) return {refused};
+        const bool connected = channel_->GetState(/*try_to_connect=*/false) == GRPC_CHANNEL_READY;
         const auto send = [&] {
             return explain(context, deadline, (stub_.get()->*method)(&context, request, reply));
         };
-        if (!options_.traceCalls) return send();
-        return traceCall(context, request, *reply, send);
+        grpc::Status status = options_.traceCalls ? traceCall(context, request, *reply, send) : send();
+        return {std::move(status), left(context, connected)};
     }
 
     // The next call first waits for the channel as the first call does: for
@@ -130,6 +139,7 @@ private:
     grpc::Status prepare(grpc::ClientContext& context, Deadline deadline);
     void waitForChannel();
     grpc::Status explain(const grpc::ClientContext& context, Deadline deadline, grpc::Status status) const;
+    bool left(const grpc::ClientContext& context, bool connectedBefore) const;
 
     ConnectionOptions options_;
     std::shared_ptr<grpc::Channel> channel_;
@@ -178,8 +188,8 @@ public:
     LazyConnection& operator=(const LazyConnection&) = delete;
 
     template <typename Req, typename Resp>
-    grpc::Status call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
-                      Deadline deadline = Deadline::bounded) {
+    CallStatus call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
+                    Deadline deadline = Deadline::bounded) {
         return connection().call(context, method, request, reply, deadline);
     }
     void reconnectOnNextCall() { connection().reconnectOnNextCall(); }

@@ -82,9 +82,10 @@ RowOutcome actOnValue(App& app, Method<Req, Resp> method, FillRequest<Req> fill,
     return RowOutcome::done(formatEscaped(fmt::runtime(success), value));
 }
 
-// The single command's end: the success line, or the failure as its error.
-inline util::Status finishOneValue(App& app, const RowOutcome& outcome) {
-    if (outcome.kind != RowOutcome::Kind::done) return util::Error(outcome.text);
+// The single command's end: the success line, or the failure (failure
+// the words before its reason) as its error.
+inline util::Status finishOneValue(App& app, const RowOutcome& outcome, std::string_view failure) {
+    if (outcome.kind != RowOutcome::Kind::done) return outcome.singleError(failure);
     app.out << outcome.text;
     return {};
 }
@@ -99,7 +100,7 @@ std::unique_ptr<cli::Command> newOneValueCmd(App& app, const OneValueTexts& text
                                        std::move(complete));
     cmd->run = [&app, texts, method, fill, value](cli::Command&, const cli::Args&) {
         return detail::finishOneValue(
-            app, detail::actOnValue(app, method, fill, texts.failure, texts.success, *value));
+            app, detail::actOnValue(app, method, fill, texts.failure, texts.success, *value), texts.failure);
     };
     return cmd;
 }
@@ -140,7 +141,8 @@ std::unique_ptr<cli::Command> newDeleteCmd(App& app, const DeleteTexts& texts, M
         const std::string success = fmt::format("Successfully deleted {}\n", texts.thing);
         if (flags->rows.file.empty()) {
             return detail::finishOneValue(
-                app, detail::actOnValue(app, method, fill, texts.failure, success, flags->value));
+                app, detail::actOnValue(app, method, fill, texts.failure, success, flags->value),
+                texts.failure);
         }
         const std::string column = texts.flag.name;
         RowFunc doRow = [&app, texts, method, fill, success, column](const rows::Row& row) {

@@ -58,6 +58,7 @@ constexpr std::array<std::string_view, 4> kUpdateColumns = {kKeyColumn, kDeviceL
                                                             kEnforcedMfaColumn};
 
 constexpr std::string_view kLookUpFailure = "failed to look up user";
+constexpr std::string_view kUpdateFailure = "failed to update user";
 
 // The user named exactly username, or the row's outcome when the listing
 // failed. Its filter also matches names that merely contain username, so
@@ -76,7 +77,7 @@ FoundUser findUser(App& app, const std::string& username) {
         const grpc::Status status =
             callForStatus(app, &tokens->accessToken, &ManagerClient::RegularUserList, request, reply);
         if (status.ok()) return reply;
-        refused = failedCall(status, kLookUpFailure);
+        refused = failedRead(status, kLookUpFailure);
         return util::Error(refused->text);
     };
     std::optional<UserEntry> found;
@@ -169,7 +170,7 @@ RowOutcome updateUser(App& app, const UserChange& change, const LookupFunc* grou
         }
         return RowOutcome::done(formatEscaped("Would update user '{}': ", change.username) + changes);
     }
-    auto call = callForRow(app, &ManagerClient::UserUpdate, plan->request, "failed to update user");
+    auto call = callForRow(app, &ManagerClient::UserUpdate, plan->request, kUpdateFailure);
     if (call.failure) return *call.failure;
     return RowOutcome::done(formatEscaped("Updated user '{}': ", change.username) + changes);
 }
@@ -269,9 +270,7 @@ util::Status runUpdateRows(App& app, const RowRunFlags& flags) {
 util::Status runUserUpdate(App& app, const UserUpdateFlags& flags, const cli::FlagSet& given) {
     if (!flags.rows.file.empty()) return runUpdateRows(app, flags.rows);
     const RowOutcome outcome = updateUser(app, changeOfFlags(flags, given), nullptr);
-    if (outcome.kind == RowOutcome::Kind::failed || outcome.kind == RowOutcome::Kind::stopRun) {
-        return util::Error(outcome.text);
-    }
+    if (!outcome.went()) return outcome.singleError(kUpdateFailure);
     app.out << outcome.text;
     return {};
 }

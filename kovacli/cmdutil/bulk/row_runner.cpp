@@ -86,6 +86,9 @@ util::Result<rows::ReadFn> openInput(App& app, const std::string& path, const ut
     return stoppableRead(STDIN_FILENO, std::string(kStdinName), stop, kCountingTime, &unread);
 }
 
+// What an uncertain row may have come to: "may have been deleted".
+std::string mayHaveBeenDone(const RowRun& run) { return fmt::format("may have been {}", run.words.done); }
+
 // What a run came to so far, and its summary.
 class Tally {
 public:
@@ -101,23 +104,31 @@ public:
             case RowOutcome::Kind::stopRun:
                 failed_.add(row);
                 break;
+            case RowOutcome::Kind::uncertain:
+                uncertain_.add(row);
+                break;
         }
     }
     void addNotTried(std::size_t row) { notTried_.add(row); }
 
-    std::size_t total() const { return done_ + unchanged_ + failed_.count() + notTried_.count(); }
-    bool allWent() const { return failed_.count() == 0 && notTried_.count() == 0; }
+    std::size_t total() const {
+        return done_ + unchanged_ + failed_.count() + uncertain_.count() + notTried_.count();
+    }
+    bool allWent() const { return total() == done_ + unchanged_; }
 
-    // "3 of 5 users deleted, 1 unchanged; 1 failed (row 4), 1 not tried (row 5)".
+    // "3 of 6 users deleted, 1 unchanged; 1 failed (row 4), 1 may have been
+    // deleted (row 5), 1 not tried (row 6)".
     std::string summary(const RowRun& run) const {
         const std::size_t total = this->total();
         std::string text =
             fmt::format("{} of {} {} {}{}", done_, total, total == 1 ? run.words.one : run.words.many,
                         run.dryRun ? "would be " : "", run.words.done);
         if (unchanged_ > 0) text += fmt::format(", {} unchanged", unchanged_);
+        const std::string mayHaveBeen = mayHaveBeenDone(run);
         std::string_view separator = "; ";
-        for (const auto& [numbers, what] :
-             {std::pair{&failed_, "failed"}, std::pair{&notTried_, "not tried"}}) {
+        for (const auto& [numbers, what] : {std::pair{&failed_, std::string_view("failed")},
+                                            std::pair{&uncertain_, std::string_view(mayHaveBeen)},
+                                            std::pair{&notTried_, std::string_view("not tried")}}) {
             if (numbers->count() == 0) continue;
             text += fmt::format("{}{} {} ({})", separator, numbers->count(), what, numbers->text());
             separator = ", ";
@@ -135,6 +146,7 @@ private:
     std::size_t done_ = 0;
     std::size_t unchanged_ = 0;
     RowNumbers failed_;
+    RowNumbers uncertain_;
     RowNumbers notTried_;
 };
 
@@ -158,9 +170,11 @@ public:
             case RowOutcome::Kind::failed:
             case RowOutcome::Kind::stopRun:
                 if (run_.json) jsonLine(row, key, "failed", &outcome.text);
-                progress_.clear();
-                printStderrLine(key ? formatEscaped("row {} ({}): {}", row, *key, outcome.text)
-                                    : formatEscaped("row {}: {}", row, outcome.text));
+                stderrLine(row, key, outcome.text);
+                break;
+            case RowOutcome::Kind::uncertain:
+                if (run_.json) jsonLine(row, key, "unknown", &outcome.text);
+                stderrLine(row, key, fmt::format("{}: {}", mayHaveBeenDone(run_), outcome.text));
                 break;
         }
     }
@@ -172,6 +186,13 @@ public:
     void progress(const Tally& tally) { progress_.show(tally.progress(run_)); }
 
 private:
+    // "row 4 (bob): <message>", escaped.
+    void stderrLine(std::size_t row, const std::string* key, const std::string& message) {
+        progress_.clear();
+        printStderrLine(key ? formatEscaped("row {} ({}): {}", row, *key, message)
+                            : formatEscaped("row {}: {}", row, message));
+    }
+
     std::string_view statusOf(RowOutcome::Kind kind) const {
         if (kind == RowOutcome::Kind::unchanged) return "unchanged";
         return run_.dryRun ? run_.words.wouldDo : run_.words.done;
@@ -204,6 +225,13 @@ private:
     const RowRun& run_;
     util::ProgressLine progress_;
 };
+
+// Why a row's line could not be written: a failed --jq filter's message,
+// told here beside the summary rather than in place of it, or the write's.
+util::Error writeFailure(App& app, int error) {
+    util::Status filtered = app.takeOutputFailure();
+    return filtered.ok() ? util::outputError(error) : filtered.error();
+}
 
 // Why a run ends before its rows do.
 enum class Stop { none, byRow, bySignal, byOutput };
@@ -250,9 +278,14 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
         if (!*next) break;
         const rows::Row& row = **next;
         const std::string* key = row.find(run.key);
-        if (key && run.skipRepeats && !seen.insert(*key).second) continue;
-
         if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
+        // The rows left after a stop add no key: counting them keeps
+        // memory flat however many there are.
+        if (key && run.skipRepeats &&
+            (stop == Stop::none ? !seen.insert(*key).second : seen.contains(*key))) {
+            continue;
+        }
+
         if (stop != Stop::none) {
             tally.addNotTried(row.line);
             report.notTried(row.line, key);
@@ -260,13 +293,13 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
             const RowOutcome outcome = row.ok() ? doRow(row) : RowOutcome::failed(util::Error(row.error));
             tally.add(outcome.kind, row.line);
             report.row(row.line, key, outcome);
-            if (outcome.kind == RowOutcome::Kind::stopRun) stop = Stop::byRow;
+            if (outcome.stopsRun()) stop = Stop::byRow;
             report.progress(tally);
         }
         // A row whose line cannot be written is the last one tried: the run
         // would go on with no record of what it did.
         if (const int written = util::flushError(app.out); written != 0 && cause.empty()) {
-            cause = util::outputError(written).message();
+            cause = writeFailure(app, written).message();
             if (stop == Stop::none) stop = Stop::byOutput;
         }
     }
@@ -305,9 +338,18 @@ void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRu
     });
 }
 
-RowOutcome failedCall(const grpc::Status& status, std::string_view failure) {
+util::Error RowOutcome::singleError(std::string_view failure) const {
+    if (kind == Kind::uncertain) return util::errorf("{}: {}", failure, text);
+    return util::Error(text);
+}
+
+RowOutcome failedCall(const CallStatus& status, std::string_view failure) {
+    const grpc::StatusCode code = status.error_code();
+    const bool cutOff = code == grpc::StatusCode::UNAVAILABLE ||
+                        code == grpc::StatusCode::DEADLINE_EXCEEDED || code == grpc::StatusCode::CANCELLED;
+    if (status.left && cutOff) return RowOutcome::uncertain(grpcErrorDesc(status));
     const util::Error error = util::errorf("{}: {}", failure, grpcErrorDesc(status));
-    switch (status.error_code()) {
+    switch (code) {
         case grpc::StatusCode::UNAUTHENTICATED:
         case grpc::StatusCode::UNAVAILABLE:
         case grpc::StatusCode::DEADLINE_EXCEEDED:
@@ -315,6 +357,11 @@ RowOutcome failedCall(const grpc::Status& status, std::string_view failure) {
         default:
             return RowOutcome::failed(error);
     }
+}
+
+RowOutcome failedRead(const grpc::Status& status, std::string_view failure) {
+    // A read changes nothing: where it was cut off makes no difference.
+    return failedCall(CallStatus{status}, failure);
 }
 
 void RowNumbers::add(std::size_t row) {

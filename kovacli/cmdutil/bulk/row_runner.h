@@ -21,9 +21,13 @@
 // session or an unreachable Manager stops the run: every further row would
 // fail alike, so the rows left are read (to count and number them) but not
 // tried; a stop signal (Ctrl-C, SIGTERM, SIGHUP) lets the row in flight
-// finish and stops the run the same way. When any row failed or was not
-// tried, the summary is the command's error ("3 of 5 users deleted; 1 failed
-// (row 4), 1 not tried (row 5)"), so the command exits 1.
+// finish and stops the run the same way. A row whose call the Manager's
+// going away cut off after it left may have been done: it is neither done
+// nor failed, "row 4 (bob): may have been deleted: <reason>", and the run
+// stops. When any row failed, may have been done or was not tried, the
+// summary is the command's error ("3 of 6 users deleted; 1 failed (row 4),
+// 1 may have been deleted (row 5), 1 not tried (row 6)"), so the command
+// exits 1.
 #pragma once
 
 #include <grpcpp/support/status.h>
@@ -50,25 +54,37 @@ struct RowOutcome {
         unchanged,  // nothing was left to do
         failed,     // the row failed; the run goes on
         stopRun,    // the row failed, and so would every further row: the run stops
+        // The row's change was cut off after it left, by a Manager going
+        // away: it may have been done. The run stops, as at an unreachable
+        // Manager.
+        uncertain,
     };
     Kind kind;
     // done and unchanged: the line for standard output, its line feed
     // included, with untrusted text already escaped; failed and stopRun: the
-    // message (escaped when printed).
+    // message; uncertain: why the call was cut off, the run saying what may
+    // have been done (both escaped when printed).
     std::string text;
 
     static RowOutcome done(std::string line) { return {Kind::done, std::move(line)}; }
     static RowOutcome unchanged(std::string line) { return {Kind::unchanged, std::move(line)}; }
     static RowOutcome failed(const util::Error& error) { return {Kind::failed, error.message()}; }
     static RowOutcome stopRun(const util::Error& error) { return {Kind::stopRun, error.message()}; }
+    static RowOutcome uncertain(const util::Error& reason) { return {Kind::uncertain, reason.message()}; }
+
+    bool went() const { return kind == Kind::done || kind == Kind::unchanged; }
+    bool stopsRun() const { return kind == Kind::stopRun || kind == Kind::uncertain; }
+    // An outcome that did not go as a single command's error: an uncertain
+    // one in a failed call's words, "<failure>: <reason>".
+    util::Error singleError(std::string_view failure) const;
 };
 
 // The work of one row, or in a dry run the check of what it would do.
 using RowFunc = std::function<RowOutcome(const rows::Row& row)>;
 
-// The words of a run, as data: the summary's "3 of 5 users deleted" and the
-// statuses of the JSON lines ("deleted", "would-delete", "unchanged",
-// "failed", "not-tried").
+// The words of a run, as data: the summary's "3 of 5 users deleted" and
+// "1 may have been deleted", and the statuses of the JSON lines ("deleted",
+// "would-delete", "unchanged", "failed", "unknown", "not-tried").
 struct RowWords {
     std::string_view one;      // "user"
     std::string_view many;     // "users"
@@ -82,6 +98,8 @@ struct RowRun {
     // The column that names each row in its lines and its JSON "value".
     std::string_view key;
     // A row whose key came before is skipped: neither done again nor counted.
+    // After an early stop only the keys of the rows tried are remembered:
+    // the rows left are counted as they come, repeats and all.
     bool skipRepeats = false;
     bool dryRun = false;
     bool json = false;  // one JSON line per row instead of the row's line
@@ -121,14 +139,19 @@ struct RowRunUsage {
 void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRunUsage& usage,
                     std::string_view single);
 
-// A failed call as a row's outcome, "<failure>: <reason>": a refused session
-// (UNAUTHENTICATED) or an unreachable Manager (UNAVAILABLE,
-// DEADLINE_EXCEEDED) stops the run, anything else fails the row.
-RowOutcome failedCall(const grpc::Status& status, std::string_view failure);
+// A failed call that changes something as a row's outcome, "<failure>:
+// <reason>": a refused session (UNAUTHENTICATED) or an unreachable Manager
+// (UNAVAILABLE, DEADLINE_EXCEEDED) stops the run, anything else fails the
+// row. A call that left and was then cut off (UNAVAILABLE,
+// DEADLINE_EXCEEDED, CANCELLED) is uncertain instead, the bare reason its
+// text.
+RowOutcome failedCall(const CallStatus& status, std::string_view failure);
+// The same for a call that only reads: never uncertain.
+RowOutcome failedRead(const grpc::Status& status, std::string_view failure);
 
-// The reply of one authorised call for a row, or the row's outcome when it
-// failed: the token store's error (no sign-in) stops the run, a failed call
-// is failedCall's.
+// The reply of one authorised call for a row that changes something, or
+// the row's outcome when it failed: the token store's error (no sign-in)
+// stops the run, a failed call is failedCall's.
 template <typename Resp>
 struct RowCall {
     Resp reply;

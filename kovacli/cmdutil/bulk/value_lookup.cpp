@@ -69,7 +69,7 @@ LookupFunc lookUpEach(App& app, Method<Req, Resp> method, void (*fill)(Req&, con
             auto status = callAuthorizedForStatus(app, method, request, reply);
             if (!status.ok()) return Presence{.failure = RowOutcome::stopRun(status.error())};
             if (status->error_code() == grpc::StatusCode::NOT_FOUND) return Presence{.found = false};
-            if (!status->ok()) return Presence{.failure = failedCall(*status, failure)};
+            if (!status->ok()) return Presence{.failure = failedRead(*status, failure)};
             return Presence{.found = true};
         };
 }

@@ -99,24 +99,51 @@ TEST_F(BulkDeleteTest, FailedRowsAndTheRunGoesOn) {
 }
 
 // A refused session or an unreachable Manager stops the run: the rows left
-// are counted and numbered but not tried.
+// are counted and numbered but not tried. A delete the Manager's going away
+// cut off after it left may have been done: it is told apart from the
+// failed rows, and stops the run too.
 TEST_F(BulkDeleteTest, EarlyStop) {
-    const auto stopsAtRow2 = [](fake::Reply second, const std::string& reason) {
+    const auto stopsAtRow2 = [](fake::Reply second, const std::string& line, const std::string& what) {
         return BulkCase{.args = withFile(kUserDelete),
                         .fileText = "alice\nbob\ncarol\n\n# last\ndave\n",
                         .replies = {{"UserDelete", fake::Reply::ok()}, {"UserDelete", std::move(second)}},
                         .out = "Successfully deleted user named alice\n",
-                        .errLines = {"row 2 (bob): failed to delete user: " + reason,
-                                     "1 of 4 users deleted; 1 failed (row 2), 2 not tried (rows 3, 6)"},
+                        .errLines = {"row 2 (bob): " + line,
+                                     "1 of 4 users deleted; 1 " + what + " (row 2), 2 not tried (rows 3, 6)"},
                         .calls = {userDelete("alice"), userDelete("bob")}};
     };
+    const auto cutOff = [&](fake::Reply second, const std::string& reason) {
+        return stopsAtRow2(std::move(second), "may have been deleted: " + reason, "may have been deleted");
+    };
     runBulkCases({
-        {"expired token",
-         stopsAtRow2(refused(grpc::StatusCode::UNAUTHENTICATED, "token expired"), "token expired")},
-        {"unavailable", stopsAtRow2(fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "desc = shutting down"),
-                                    "shutting down")},
+        {"expired token", stopsAtRow2(refused(grpc::StatusCode::UNAUTHENTICATED, "token expired"),
+                                      "failed to delete user: token expired", "failed")},
+        {"unavailable",
+         cutOff(fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "desc = shutting down"), "shutting down")},
         {"deadline exceeded",
-         stopsAtRow2(fake::Reply::error(grpc::StatusCode::DEADLINE_EXCEEDED, "desc = too slow"), "too slow")},
+         cutOff(fake::Reply::error(grpc::StatusCode::DEADLINE_EXCEEDED, "desc = too slow"), "too slow")},
+        {"cancelled",
+         cutOff(fake::Reply::error(grpc::StatusCode::CANCELLED, "desc = going away"), "going away")},
+        {"past KOVACLI_TIMEOUT",
+         {.args = withFile(kUserDelete),
+          .fileText = "alice\nbob\n",
+          .replies = {{"UserDelete", fake::Reply::stall()}},
+          .env = {{"KOVACLI_TIMEOUT", "1"}},
+          .errLines = {"row 1 (alice): may have been deleted: timed out after 1 s",
+                       "0 of 2 users deleted; 1 may have been deleted (row 1), 1 not tried (row 2)"},
+          .calls = {userDelete("alice")}}},
+        // The rows left are counted as they come, so counting them holds no
+        // values: a value repeated among them counts each time; one that
+        // was tried is still skipped.
+        {"repeats after the stop",
+         {.args = withFile(kUserDelete),
+          .fileText = "alice\nbob\ncarol\ncarol\nalice\n",
+          .replies = {{"UserDelete", fake::Reply::ok()},
+                      {"UserDelete", refused(grpc::StatusCode::UNAUTHENTICATED, "token expired")}},
+          .out = "Successfully deleted user named alice\n",
+          .errLines = {"row 2 (bob): failed to delete user: token expired",
+                       "1 of 4 users deleted; 1 failed (row 2), 2 not tried (rows 3-4)"},
+          .calls = {userDelete("alice"), userDelete("bob")}}},
         {"not signed in",
          {.args = withFile(kUserDelete),
           .fileText = "alice\nbob\n",
@@ -203,6 +230,18 @@ TEST_F(BulkDeleteTest, JsonLines) {
           .errLines = {"row 2: not valid UTF-8", "row 3 (bob): failed to delete user: token <revoked>",
                        "1 of 4 users deleted; 2 failed (rows 2-3), 1 not tried (row 4)"},
           .calls = {userDelete("alice"), userDelete("bob")}}},
+        {"may have been deleted",
+         {.args = withFile(kUserDelete, {"--json"}),
+          .fileText = "alice\nbob\n",
+          .replies = {{"UserDelete",
+                       fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "desc = shutting down")}},
+          .out = R"({"row":1,"value":"alice","status":"unknown","error":"shutting down"})"
+                 "\n"
+                 R"({"row":2,"value":"bob","status":"not-tried"})"
+                 "\n",
+          .errLines = {"row 1 (alice): may have been deleted: shutting down",
+                       "0 of 2 users deleted; 1 may have been deleted (row 1), 1 not tried (row 2)"},
+          .calls = {userDelete("alice")}}},
         {"--jq over each row's line",
          {.args =
               withFile(kUserDelete, {"--jq", R"jq(select(.status != "deleted") | "\(.row) \(.value)")jq"}),
@@ -212,6 +251,15 @@ TEST_F(BulkDeleteTest, JsonLines) {
           .out = "2 bob\n",
           .errLines = {"row 2 (bob): failed to delete user: no such user",
                        "1 of 2 users deleted; 1 failed (row 2)"},
+          .calls = {userDelete("alice"), userDelete("bob")}}},
+        // What was done before the filter failed is still told.
+        {"a failing --jq keeps the summary",
+         {.args = withFile(kUserDelete, {"--jq", R"jq(if .row == 2 then error("boom") else . end)jq"}),
+          .fileText = "alice\nbob\ncarol\ndave\n",
+          .replies = {{"UserDelete", fake::Reply::ok()}},
+          .out = R"({"row":1,"value":"alice","status":"deleted"})"
+                 "\n",
+          .errLines = {"--jq: boom; 2 of 4 users deleted; 2 not tried (rows 3-4)"},
           .calls = {userDelete("alice"), userDelete("bob")}}},
         {"dry run",
          {.args = withFile({"service-node", "delete"}, {"--json", "--dry-run"}),

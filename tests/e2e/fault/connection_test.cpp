@@ -3,7 +3,8 @@
 // one line, and keeps the session, but a sign-out, which forgets it here all
 // the same), replies far above gRPC's default receive limit, replies that
 // come after the deadline, and the Manager's address checked before
-// anything is sent.
+// anything is sent. In a bulk run, a row whose call never left failed, and
+// one that a hang-up cut off after it left may have been done.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "bulk_case.h"
 #include "cli_case.h"
 #include "manager/web-manager/api.grpc.pb.h"
 
@@ -160,6 +162,33 @@ TEST_F(FaultConnectionTest, ManagerHangsUp) {
             EXPECT_GE(peer.requestsSeen(), static_cast<int>(commands.size()));
         }
     }
+}
+
+class FaultBulkTest : public BulkTest {};
+
+// Each stops the run. Only the Manager knows whether a cut-off delete was
+// done; one that never left was not.
+TEST_F(FaultBulkTest, NeverSentFailsCutOffMayHaveBeenDone) {
+    std::ofstream(workDir() / "rows.txt") << "alice\nbob\n";
+    const std::vector<std::string> args = {"user", "delete", "--from-file", "rows.txt"};
+    const RunResult down = run({.args = args, .managerDown = true});
+    EXPECT_EQ(down.exitCode, 1);
+    expectErrLines(down.err, {"row 1 (alice): failed to delete user: " + transportText(),
+                              "0 of 2 users deleted; 1 failed (row 1), 1 not tried (row 2)"});
+
+    DroppingPeer peer(/*hangUpAtOnce=*/false);
+    ASSERT_TRUE(peer.listening());
+    const RunResult cut =
+        run({.args = args, .managerDown = true, .env = {{"KOVACLI_MANAGER_ADDRESS", peer.address()}}});
+    EXPECT_EQ(peer.requestsSeen(), 1);
+    EXPECT_EQ(cut.exitCode, 1);
+    // The first line ends with the transport's own words.
+    const std::string row = "row 1 (alice): may have been deleted: ";
+    const size_t stamp = std::string("2026/01/01 00:00:00 ").size();
+    const size_t firstEnd = cut.err.find('\n') + 1;
+    EXPECT_EQ(cut.err.find(row), stamp) << cut.err;
+    expectErrLines(cut.err.substr(firstEnd),
+                   {"0 of 2 users deleted; 1 may have been deleted (row 1), 1 not tried (row 2)"});
 }
 
 // A listing page of 6 MB and an export of 20 MB arrive whole.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ struct BulkCase {
     std::string stdinText;
     std::vector<std::pair<std::string, fake::Reply>> replies;
     std::optional<std::string> tokens = kSignedIn;
+    std::map<std::string, std::optional<std::string>> env;  // on top of HOME; nullopt removes
     std::vector<std::string> runUnder;
 
     std::string out;
@@ -42,6 +44,7 @@ protected:
                                  .stdinText = c.stdinText,
                                  .replies = c.replies,
                                  .tokens = c.tokens,
+                                 .env = c.env,
                                  .runUnder = c.runUnder});
         EXPECT_FALSE(r.hung) << "kovacli was still running; it was killed";
         EXPECT_EQ(r.out, c.out);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -126,6 +127,33 @@ TEST(Connection, ConnectionIsCreatedWithoutAManagerAndCallsFailUnavailable) {
     grpc::Status status =
         connected.manager->call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply);
     EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+}
+
+// Whether a failed call left for the Manager: the same UNAVAILABLE comes
+// of a connection refused, which sent nothing, and of a Manager that went
+// away after the request came.
+TEST(Connection, AFailedCallSaysWhetherItLeft) {
+    fake::FakeManager manager;
+    manager.script("ManagerGetVersion", fake::Reply::error(grpc::StatusCode::UNAVAILABLE, "shutting down"));
+    const struct {
+        const char* name;
+        std::unique_ptr<ManagerConnection> connection;
+        bool left;
+    } cases[] = {
+        {"nothing listening", connect({.target = fake::absentManagerAddress()}).manager, false},
+        {"no channel", ManagerConnection::unreachable("down"), false},
+        {"the Manager's answer", connect({.target = manager.address()}).manager, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grpc::ClientContext context;
+        pb::Version reply;
+        const CallStatus status =
+            c.connection->call(context, &ManagerClient::ManagerGetVersion, pb::Empty(), &reply);
+        EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+        EXPECT_EQ(status.left, c.left);
+    }
+    EXPECT_EQ(manager.calls().size(), 1u);
 }
 
 // Each attempt that cannot create the channel is reported, with a pause

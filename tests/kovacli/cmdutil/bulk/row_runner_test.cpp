@@ -7,6 +7,41 @@
 
 namespace {
 
+using Kind = kova::RowOutcome::Kind;
+
+// What a failed call comes to: a change cut off after it left may have
+// been done, and stops the run as an unreachable Manager does; a call that
+// never left, and any read, failed.
+TEST(FailedCallTest, CutOffAfterItLeftIsUncertain) {
+    struct Case {
+        grpc::StatusCode code;
+        bool left;
+        Kind write;  // failedCall's
+        Kind read;   // failedRead's
+    };
+    const Case cases[] = {
+        {grpc::StatusCode::UNAVAILABLE, true, Kind::uncertain, Kind::stopRun},
+        {grpc::StatusCode::UNAVAILABLE, false, Kind::stopRun, Kind::stopRun},
+        {grpc::StatusCode::DEADLINE_EXCEEDED, true, Kind::uncertain, Kind::stopRun},
+        {grpc::StatusCode::DEADLINE_EXCEEDED, false, Kind::stopRun, Kind::stopRun},
+        {grpc::StatusCode::CANCELLED, true, Kind::uncertain, Kind::failed},
+        {grpc::StatusCode::CANCELLED, false, Kind::failed, Kind::failed},
+        {grpc::StatusCode::UNAUTHENTICATED, true, Kind::stopRun, Kind::stopRun},
+        {grpc::StatusCode::NOT_FOUND, true, Kind::failed, Kind::failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << (c.left ? ", left" : ", never left"));
+        const grpc::Status status(c.code, "desc = gone");
+        const kova::RowOutcome write = kova::failedCall({status, c.left}, "failed to delete user");
+        EXPECT_EQ(write.kind, c.write);
+        // The runner says what may have been done; the single command says
+        // what failed.
+        EXPECT_EQ(write.text, c.write == Kind::uncertain ? "gone" : "failed to delete user: gone");
+        EXPECT_EQ(write.singleError("failed to delete user").message(), "failed to delete user: gone");
+        EXPECT_EQ(kova::failedRead(status, "failed to look up user").kind, c.read);
+    }
+}
+
 // The row lists of a summary: runs of consecutive rows, at most kMaxRuns of
 // them, then a count of the rest, however many rows there are.
 TEST(RowNumbersTest, CompactAndBounded) {
