@@ -129,6 +129,14 @@ bool mayStillCreate(grpc::StatusCode code) {
            code == grpc::StatusCode::UNKNOWN || code == grpc::StatusCode::UNAVAILABLE;
 }
 
+// A failed create as the row's outcome, in user create's words; one cut
+// off in flight says only why, the runner saying it may have been created.
+RowOutcome createFailure(const CallStatus& status) {
+    RowOutcome outcome = failedCall(status, "");
+    if (outcome.kind != RowOutcome::Kind::uncertain) outcome.text = userCreateError(status).message();
+    return outcome;
+}
+
 // What a failed row's line and the summary say of the passwords kept for
 // users whose creation is uncertain.
 constexpr std::string_view kPasswordStays =
@@ -215,9 +223,7 @@ private:
         auto status = callAuthorizedForStatus(app_, &ManagerClient::UserCreate, newUserRequest(user), reply);
         if (status.ok() && status->ok()) return RowOutcome::done(notice + userCreatedLine(user.username));
 
-        RowOutcome outcome =
-            status.ok() ? RowOutcome{failedCall(*status, "").kind, userCreateError(*status).message()}
-                        : RowOutcome::stopRun(status.error());
+        RowOutcome outcome = status.ok() ? createFailure(*status) : RowOutcome::stopRun(status.error());
         if (!generated) return outcome;
         // Without a status the call was never sent.
         if (status.ok() && mayExist(user.username, status->error_code())) {

@@ -368,10 +368,10 @@ TEST_F(UserImportTest, InterruptedKeepsEveryPassword) {
                          file.string() + "\n");
     EXPECT_EQ(r.exitCode, 1);
     expectErrLines(r.err,
-                   {"row 3 (bob): user creation failed: timed out after 4 s; its password stays in the "
+                   {"row 3 (bob): may have been created: timed out after 4 s; its password stays in the "
                     "password file in case the user was created",
-                    "1 of 3 users created; 1 failed (row 3), 1 not tried (row 4); 1 password kept in case "
-                    "its user was created"});
+                    "1 of 3 users created; 1 may have been created (row 3), 1 not tried (row 4); 1 password "
+                    "kept in case its user was created"});
 }
 
 // After a failed create, a generated password leaves the file only when
