@@ -10,6 +10,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -283,9 +284,16 @@ Result<Fd> copyForWriting(int fd, const std::string& path) {
 // What openInPlace leaves to replaceFile: anything but a name in /dev, which
 // the system and every program rely on (a /dev/stderr replaced by a file
 // would hold the output, readable by anyone, and take every later program's
-// "2>/dev/stderr").
+// "2>/dev/stderr"), also where a link to /dev leads there.
 Result<Fd> leftToReplaceFile(const std::string& path) {
-    if (path.starts_with("/dev/")) return errorf("open {}: nothing in /dev is created or replaced", path);
+    std::string dir = dirName(path);
+    if (char* real = ::realpath(dir.c_str(), nullptr)) {
+        dir = real;
+        std::free(real);
+    }
+    if (dir == "/dev" || dir.starts_with("/dev/")) {
+        return errorf("open {}: nothing in /dev is created or replaced", path);
+    }
     return Fd();
 }
 

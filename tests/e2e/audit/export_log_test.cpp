@@ -206,6 +206,8 @@ TEST_F(AuditExportLogTest, DevNamesOfDescriptorsAreWrittenIntoAndDevIsLeftAlone)
                                                       {"fd", "/proc/self/fd"}};
     for (const auto& [name, target] : links) fs::create_symlink(target, dev / name);
     std::ofstream(dev / "file") << "a file in /dev";
+    const fs::path devLink = home() / "devlink";  // /dev by another name
+    fs::create_symlink("/dev", devLink);
     const fs::path errFile = home() / "stderr.txt";
     const std::string privateDev = "mount --bind '" + dev.string() + "' /dev";
     const std::string errToFile = privateDev + " && exec 2>'" + errFile.string() + "'";
@@ -228,6 +230,10 @@ TEST_F(AuditExportLogTest, DevNamesOfDescriptorsAreWrittenIntoAndDevIsLeftAlone)
         {"/dev/new", privateDev, "", refused + "/dev/new: nothing in /dev is created or replaced"},
         {"/dev/file", privateDev, "", refused + "/dev/file: nothing in /dev is created or replaced"},
         {"/dev/fd/../file", privateDev, "", refused + "/dev/file: nothing in /dev is created or replaced"},
+        {(devLink / "new").string(), privateDev, "",
+         refused + (devLink / "new").string() + ": nothing in /dev is created or replaced"},
+        {(devLink / "file").string(), privateDev, "",
+         refused + (devLink / "file").string() + ": nothing in /dev is created or replaced"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target);
