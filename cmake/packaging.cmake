@@ -22,6 +22,9 @@ foreach(package kovacli kova-devmanager)
   install(FILES ${KOVA_PACKAGING_DIR}/copyright ${KOVA_CHANGELOG_GZ}
           DESTINATION share/doc/${package} COMPONENT ${component})
 endforeach()
+# Examples beside the documentation: a systemd unit that ships the audit log.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/kovacli-audit-log.service
+        DESTINATION share/doc/kovacli/examples COMPONENT kovacli)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -269,6 +271,32 @@ Result<std::string> readToEnd(int fd, const std::string& path, size_t maxSize) {
     return content;
 }
 
+// A copy of the descriptor path names, to write to.
+Result<Fd> copyForWriting(int fd, const std::string& path) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return osError("open", path, errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) return errorf("open {}: not open for writing", path);
+    Fd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen()) return osError("open", path, errno);
+    return copy;
+}
+
+// What openInPlace leaves to replaceFile: anything but a name in /dev, which
+// the system and every program rely on (a /dev/stderr replaced by a file
+// would hold the output, readable by anyone, and take every later program's
+// "2>/dev/stderr"), also where a link to /dev leads there.
+Result<Fd> leftToReplaceFile(const std::string& path) {
+    std::string dir = dirName(path);
+    if (char* real = ::realpath(dir.c_str(), nullptr)) {
+        dir = real;
+        std::free(real);
+    }
+    if (dir == "/dev" || dir.starts_with("/dev/")) {
+        return errorf("open {}: nothing in /dev is created or replaced", path);
+    }
+    return Fd();
+}
+
 }  // namespace
 
 Error osError(std::string_view op, const std::string& path, int err) {
@@ -352,22 +380,39 @@ Status writeAndClose(Fd fd, const std::string& path, std::string_view content) {
     return {};
 }
 
+std::optional<int> namedDescriptor(std::string_view path) {
+    static constexpr std::pair<std::string_view, int> kStandard[] = {
+        {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
+    for (const auto& [name, fd] : kStandard) {
+        if (path == name) return fd;
+    }
+    for (std::string_view dir : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(dir)) continue;
+        const std::string_view number = path.substr(dir.size());
+        int fd = -1;
+        const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), fd);
+        if (err == std::errc() && end == number.data() + number.size() && fd >= 0) return fd;
+    }
+    return std::nullopt;
+}
+
 Result<Fd> openInPlace(const std::string& path) {
+    if (const std::optional<int> fd = namedDescriptor(path)) return copyForWriting(*fd, path);
     struct stat seen {};
     const bool exists = ::lstat(path.c_str(), &seen) == 0;
     if (path.ends_with('/')) {
-        if (exists && S_ISDIR(seen.st_mode)) return Fd();
+        if (exists && S_ISDIR(seen.st_mode)) return leftToReplaceFile(path);
         return osError("open", path, ENOTDIR);
     }
-    if (!exists || S_ISREG(seen.st_mode) || S_ISDIR(seen.st_mode)) return Fd();
+    if (!exists || S_ISREG(seen.st_mode) || S_ISDIR(seen.st_mode)) return leftToReplaceFile(path);
     if (S_ISLNK(seen.st_mode)) {
         // Followed, the link would have the write go elsewhere; replaced, it
-        // would lose what it names (/dev/stderr).
+        // would lose what it names.
         struct stat linked {};
         if (::stat(path.c_str(), &linked) == 0 && !S_ISREG(linked.st_mode) && !S_ISDIR(linked.st_mode)) {
             return errorf("open {}: a link to a device, FIFO or socket", path);
         }
-        return Fd();
+        return leftToReplaceFile(path);
     }
     if (!S_ISCHR(seen.st_mode) && !S_ISFIFO(seen.st_mode)) {
         return errorf("open {}: not a regular file, character device or FIFO", path);

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,16 +44,27 @@ private:
     int fd_;
 };
 
-// The character device or FIFO at path (/dev/null, a terminal, a named
-// pipe), opened for writing in place: nothing is created, truncated or
-// replaced, and what is opened is the node that was looked at, never one a
-// link leads to. A FIFO waits for its reader, as a shell's "> fifo" does.
+// The descriptor an absolute, clean path names: /dev/stdin, /dev/stdout,
+// /dev/stderr (0, 1, 2), /dev/fd/N and /proc/self/fd/N. Nothing for any
+// other path.
+std::optional<int> namedDescriptor(std::string_view path);
+
+// What an output file path is written to, without replacing what the
+// system keeps there. A path naming a descriptor (namedDescriptor) gives a
+// copy of that descriptor, written at its offset as a shell's "> /dev/stderr"
+// is: "open <path>: bad file descriptor" where it is not open, "open <path>:
+// not open for writing" where it is read-only. The character device or FIFO
+// at path (/dev/null, a terminal, a named pipe) is opened for writing in
+// place: nothing is created, truncated or replaced, and what is opened is
+// the node that was looked at, never one a link leads to. A FIFO waits for
+// its reader, as a shell's "> fifo" does.
 // The Fd is not open where path holds nothing, a regular file, a directory
-// or a link to any of these: that is replaceFile's to write or refuse.
-// Anything else is refused: "open <path>: not a regular file, character
-// device or FIFO" (a socket, a block device), "open <path>: a link to a
-// device, FIFO or socket", and for a path ending in "/" that names no
-// directory, "open <path>: not a directory".
+// or a link to any of these, outside /dev: that is replaceFile's to write or
+// refuse. Anything else is refused: "open <path>: not a regular file,
+// character device or FIFO" (a socket, a block device), "open <path>: a link
+// to a device, FIFO or socket", "open <path>: nothing in /dev is created or
+// replaced", and for a path ending in "/" that names no directory, "open
+// <path>: not a directory".
 Result<Fd> openInPlace(const std::string& path);
 
 // Writes all of content to fd and closes it; errors name path.

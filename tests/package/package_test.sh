@@ -44,6 +44,7 @@ out=$("$root/usr/bin/kovacli" version) || fail "kovacli version failed"
 [[ $(man -M "$root/usr/share/man" -w kovacli-network-list) == "$root/usr/share/man/man1/kovacli-network-list.1.gz" ]] ||
     fail "man -w kovacli-network-list does not find the installed page"
 "$root/usr/bin/kova-devmanager" --help >/dev/null || fail "kova-devmanager --help failed"
+[[ -f $root/usr/share/doc/kovacli/examples/kovacli-audit-log.service ]] || fail "no example systemd unit installed"
 
 # bash-completion's loader finds the installed script by the command's name.
 candidates=$(PATH="$root/usr/bin:$PATH" XDG_DATA_DIRS="$root/usr/share" bash --norc --noprofile -c '

@@ -4,7 +4,6 @@
 #include <fmt/ostream.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -30,8 +29,6 @@ struct AuditExportLogFlags {
 };
 
 constexpr std::string_view kStandardOutput = "-";
-// Standard output's own names, which --output takes as "-".
-constexpr std::string_view kStandardOutputPaths[] = {"/dev/stdout", "/dev/fd/1"};
 
 util::Status checkOutputFlag(const AuditExportLogFlags& flags) {
     if (!flags.output.empty()) return {};
@@ -65,11 +62,12 @@ util::Result<std::string> exportPath(const std::string& output) {
     return clean;
 }
 
-// Whether --output names standard output: "-", /dev/stdout or /dev/fd/1.
+// Whether --output names standard output: "-", or one of its names, which
+// --output takes as "-" (/dev/stdout, /dev/fd/1).
 bool toStandardOutput(const std::string& output) {
     if (output == kStandardOutput) return true;
     auto path = exportPath(output);
-    return path.ok() && std::ranges::find(kStandardOutputPaths, *path) != std::end(kStandardOutputPaths);
+    return path.ok() && util::namedDescriptor(*path) == STDOUT_FILENO;
 }
 
 // Writes the export to fd through write: at a terminal with its control
@@ -92,7 +90,8 @@ util::Status writeToStandardOutput(App& app, std::string_view content) {
     });
 }
 
-// A device or FIFO is written into, never replaced. Anything else gets a
+// An open descriptor's name (/dev/stderr), a device or FIFO is written into,
+// never replaced, and nothing else in /dev is touched. Anything else gets a
 // complete export or keeps the previous one, never a mix; and whatever is at
 // the name is replaced, a link's target never written.
 util::Status writeToPath(const std::string& path, std::string_view content) {

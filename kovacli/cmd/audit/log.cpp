@@ -37,7 +37,9 @@ struct AuditLogFlags {
 // --follow polls the newest page; a page number has no meaning there.
 util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
     if (!flags.follow) {
-        if (given.changed("interval")) return util::Error("--interval only applies with --follow");
+        for (const char* flag : {"interval", "cursor-file"}) {
+            if (given.changed(flag)) return util::errorf("--{} only applies with --follow", flag);
+        }
         return {};
     }
     if (given.changed("page")) return combinedFlagsError("follow", "page");
@@ -56,6 +58,9 @@ util::Status checkFollowFlags(const cli::FlagSet& given, AuditLogFlags& flags) {
     flags.followOptions.pageSize = flags.paging.pageSize;
     flags.followOptions.interval = *interval;
     flags.followOptions.json = flags.json;
+    if (given.changed("cursor-file") && flags.followOptions.cursorFile.empty()) {
+        return invalidFlagValue("cursor-file", "", "want a file path");
+    }
     // A span from --since alone ends at each poll's now, or new entries would fall outside it.
     if (given.changed("since") && !given.changed("until")) {
         flags.followOptions.refresh = [](pb::Audit::Log::ListRequest& request) {
@@ -171,6 +176,9 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
         "as JSON, one object per line) until interrupted");
     cmd->flags().stringVar(&flags->interval, "interval", "", "2s",
                            "With --follow, how often to ask for new entries (at least 1s)");
+    cmd->flags().stringVar(&flags->followOptions.cursorFile, "cursor-file", "", "",
+                           "With --follow, save the place of the latest entries printed to this file after "
+                           "each entry, and resume after them when the file is there");
     cmd->addPreRun(
         [flags](cli::Command& self, const cli::Args&) { return checkFollowFlags(self.flags(), *flags); });
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {

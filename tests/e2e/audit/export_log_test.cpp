@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -187,6 +188,69 @@ TEST_F(AuditExportLogTest, StandardOutputUnderItsDevNames) {
         runCase({.args = {"audit", "export-log", "-o", target, "-s", "1761197787000", "-e", "1761197788000"},
                  .replies = {{"AuditExportLogs", exportReply(kHostile)}},
                  .out = kHostile});
+    }
+    EXPECT_TRUE(workNames().empty());
+}
+
+// On a private /dev laid out as the system's: the names of open descriptors
+// are written into, even where one leads to a regular file (standard error
+// sent to a file, as under cron); one not open for writing is refused; and
+// nothing in /dev is ever replaced or created.
+TEST_F(AuditExportLogTest, DevNamesOfDescriptorsAreWrittenIntoAndDevIsLeftAlone) {
+    SKIP_WITHOUT_MOUNT_NAMESPACE();
+    const fs::path dev = home() / "dev";
+    fs::create_directory(dev);
+    const std::map<std::string, std::string> links = {{"stdin", "/proc/self/fd/0"},
+                                                      {"stdout", "/proc/self/fd/1"},
+                                                      {"stderr", "/proc/self/fd/2"},
+                                                      {"fd", "/proc/self/fd"}};
+    for (const auto& [name, target] : links) fs::create_symlink(target, dev / name);
+    std::ofstream(dev / "file") << "a file in /dev";
+    const fs::path devLink = home() / "devlink";  // /dev by another name
+    fs::create_symlink("/dev", devLink);
+    const fs::path errFile = home() / "stderr.txt";
+    const std::string privateDev = "mount --bind '" + dev.string() + "' /dev";
+    const std::string errToFile = privateDev + " && exec 2>'" + errFile.string() + "'";
+
+    struct Row {
+        std::string target;
+        std::string setup;
+        std::string out, err;
+        std::string errFileContent;  // what standard error's file holds after
+    };
+    const std::string done = "Successfully exported log to file: ";
+    const std::string refused = "failed to write audit log to file: open ";
+    const std::vector<Row> rows = {
+        {"/dev/stderr", errToFile, done + "/dev/stderr\n", "", "new export"},
+        {"/dev/fd/2", errToFile, done + "/dev/fd/2\n", "", "new export"},
+        {"/proc/self/fd/2", errToFile, done + "/proc/self/fd/2\n", "", "new export"},
+        {"/proc/self/fd/1", privateDev, "new export", ""},
+        {"/dev/stdin", privateDev, "", refused + "/dev/stdin: not open for writing"},
+        {"/dev/fd/9", privateDev, "", refused + "/dev/fd/9: bad file descriptor"},
+        {"/dev/new", privateDev, "", refused + "/dev/new: nothing in /dev is created or replaced"},
+        {"/dev/file", privateDev, "", refused + "/dev/file: nothing in /dev is created or replaced"},
+        {"/dev/fd/../file", privateDev, "", refused + "/dev/file: nothing in /dev is created or replaced"},
+        {(devLink / "new").string(), privateDev, "",
+         refused + (devLink / "new").string() + ": nothing in /dev is created or replaced"},
+        {(devLink / "file").string(), privateDev, "",
+         refused + (devLink / "file").string() + ": nothing in /dev is created or replaced"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target);
+        std::ofstream{errFile};
+        runCase({.args = {"audit", "export-log", "-o", row.target},
+                 .replies = {{"AuditExportLogs", exportReply("new export")}},
+                 .runUnder = inMountNamespace(row.setup),
+                 .out = row.out,
+                 .err = row.err});
+        EXPECT_EQ(fileContent(errFile), row.errFileContent);
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dev)) names.insert(entry.path().filename());
+        EXPECT_EQ(names, (std::set<std::string>{"fd", "file", "stderr", "stdin", "stdout"}));
+        for (const auto& [name, target] : links) {
+            EXPECT_TRUE(fs::is_symlink(dev / name) && fs::read_symlink(dev / name) == target) << name;
+        }
+        EXPECT_EQ(fileContent(dev / "file"), "a file in /dev");
     }
     EXPECT_TRUE(workNames().empty());
 }

@@ -2,9 +2,11 @@
 // unavailable, stalled or restarting Manager, until a failure, output that
 // cannot be written or a signal ends it.
 #include <google/protobuf/util/json_util.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,6 +18,7 @@
 namespace e2e {
 namespace {
 
+namespace fs = std::filesystem;
 namespace pb = manager::v25::web_manager;
 using std::chrono::steady_clock;
 
@@ -364,6 +367,113 @@ TEST_F(AuditFollowTest, SignalsEndItQuietly) {
         {"SIGHUP", after("HUP", entries({"L1"}), blocks({"L1"}))},
         {"during a stalled call", after("INT", fake::Reply::stall(), "")},
     });
+}
+
+// A follow with --cursor-file, ended by an expired session, then started
+// again with entries logged in between: the second prints those alone,
+// oldest first, reading down to the entries the first one printed.
+TEST_F(AuditFollowTest, ACursorFileResumesWhereTheLastFollowStopped) {
+    const fs::path cursor = home() / "state" / "audit.cursor";
+    fs::create_directories(cursor.parent_path());
+    const auto args = follow({"--page-size", "2", "--cursor-file", cursor.string()});
+    const RunResult first =
+        run({.args = args, .replies = {{"AuditListLogs", entries({"L2", "L1"})}, {"AuditListLogs", kGone}}});
+    EXPECT_EQ(first.out, blocks({"L1", "L2"}));
+    EXPECT_TRUE(isErrorLine(first.err, kGoneError));
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(cursor)));
+    EXPECT_EQ(fs::status(cursor).permissions(), fs::perms(0600));
+    EXPECT_TRUE(fileContent(cursor)->starts_with("kovacli audit log cursor 1\n")) << *fileContent(cursor);
+
+    const RunResult second = run({.args = args,
+                                  .replies = {{"AuditListLogs", entries({"L5", "L4"})},
+                                              {"AuditListLogs", entries({"L3", "L2"})},
+                                              {"AuditListLogs", entries({"L1"})},
+                                              {"AuditListLogs", entries({"L6", "L5"})},
+                                              {"AuditListLogs", entries({"L4", "L3"})},
+                                              {"AuditListLogs", kGone}}});
+    EXPECT_EQ(second.out, blocks({"L3", "L4", "L5", "L6"}));
+    EXPECT_TRUE(isErrorLine(second.err, kGoneError));
+    expectPagesAsked(manager()->calls(), {1, 2, 3, 1, 2, 1});
+
+    // A third start, with nothing logged meanwhile, prints nothing again.
+    const RunResult third =
+        run({.args = args, .replies = {{"AuditListLogs", entries({"L6", "L5"})}, {"AuditListLogs", kGone}}});
+    EXPECT_EQ(third.out, "");
+    EXPECT_TRUE(isErrorLine(third.err, kGoneError));
+}
+
+// A cursor file the Manager knows none of the entries of (older than it
+// keeps, or another Manager's) is said once, and every entry it lists is
+// printed rather than silently skipped.
+TEST_F(AuditFollowTest, ACursorTheManagerNoLongerKnowsIsReported) {
+    const fs::path cursor = home() / "audit.cursor";
+    const auto args = follow({"--page-size", "2", "--cursor-file", cursor.string()});
+    run({.args = args, .replies = {{"AuditListLogs", entries({"L1"})}, {"AuditListLogs", kGone}}});
+    const RunResult r = run({.args = args,
+                             .replies = {{"AuditListLogs", entries({"N3", "N2"}, "3")},
+                                         {"AuditListLogs", entries({"N1"}, "3")},
+                                         {"AuditListLogs", entries({"N4", "N3"}, "4")},
+                                         {"AuditListLogs", entries({"N2", "N1"}, "4")},
+                                         {"AuditListLogs", kGone}}});
+    EXPECT_EQ(r.out, blocks({"N1", "N2", "N3", "N4"}));
+    expectErrorLines(r.err, {"the audit log no longer holds the entries of cursor file " + cursor.string() +
+                                 " (older than the Manager keeps, or another Manager's): printing every "
+                                 "entry it lists",
+                             kGoneError});
+}
+
+// The cursor file is replaced, never written through a link, and read
+// through one; a file missing starts the follow as without one.
+TEST_F(AuditFollowTest, ACursorFileIsNeverWrittenThroughALink) {
+    const fs::path cursor = home() / "audit.cursor", elsewhere = home() / "elsewhere";
+    const auto args = follow({"--cursor-file", cursor.string()});
+    run({.args = args, .replies = {{"AuditListLogs", entries({"L1"})}, {"AuditListLogs", kGone}}});
+    fs::rename(cursor, elsewhere);
+    const std::optional<std::string> saved = fileContent(elsewhere);
+    fs::create_symlink(elsewhere, cursor);
+    const RunResult r = run(
+        {.args = args, .replies = {{"AuditListLogs", entries({"L2", "L1"}, "2")}, {"AuditListLogs", kGone}}});
+    EXPECT_EQ(r.out, blocks({"L2"}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cursor)));
+    EXPECT_EQ(fileContent(elsewhere), saved);
+}
+
+TEST_F(AuditFollowTest, CursorFileRefusals) {
+    const fs::path dir = home() / "cursors";
+    fs::create_directories(dir / "a-directory");
+    std::ofstream(dir / "foreign") << "{\"cursor\": 1}\n";
+    std::ofstream(dir / "damaged") << "kovacli audit log cursor 1\n0123456789abcdeg\n";
+    std::ofstream(dir / "empty");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const auto refused = [&](std::vector<std::string> args, const std::string& err,
+                             std::vector<std::string> runUnder = {}) {
+        return Case{.args = std::move(args), .runUnder = std::move(runUnder), .err = err, .calls = {{}}};
+    };
+    const auto at = [&](const std::string& name) { return (dir / name).string(); };
+    const auto withCursor = [&](const std::string& name) { return follow({"--cursor-file", at(name)}); };
+    const std::string notACursor = " is not an audit log cursor file";
+    runCases({
+        {"without --follow",
+         refused({"audit", "log", "--cursor-file", at("c")}, "--cursor-file only applies with --follow")},
+        {"empty path",
+         refused(follow({"--cursor-file", ""}), R"(invalid --cursor-file "": want a file path)")},
+        {"foreign",
+         refused(withCursor("foreign"), "failed to read cursor file: " + at("foreign") + notACursor)},
+        {"damaged",
+         refused(withCursor("damaged"), "failed to read cursor file: " + at("damaged") + notACursor)},
+        {"empty", refused(withCursor("empty"), "failed to read cursor file: " + at("empty") + notACursor)},
+        {"a directory", refused(withCursor("a-directory"), "failed to read cursor file: read " +
+                                                               at("a-directory") + ": is a directory")},
+        {"a FIFO", refused(withCursor("fifo"),
+                           "failed to read cursor file: read " + at("fifo") + ": not a regular file")},
+        {"no directory to save it in",
+         refused(follow({"--cursor-file", at("missing/c")}),
+                 "failed to save cursor file: open " + at("missing/c") + ": no such file or directory")},
+        {"no room to save it",
+         refused(withCursor("c"), "failed to save cursor file: write " + at("c") + ": file too large",
+                 {"/usr/bin/prlimit", "--fsize=100"})},
+    });
+    EXPECT_FALSE(fs::exists(dir / "c"));
 }
 
 TEST_F(AuditFollowTest, Refusals) {

@@ -21,18 +21,26 @@ namespace fs = std::filesystem;
 
 class FaultFilesTest : public CliTest {
 protected:
-    // Runs kovacli with dirs mounted read-only in a private mount namespace.
+    // Runs kovacli with dirs mounted read-only in a private mount namespace
+    // (SKIP_WITHOUT_MOUNT_NAMESPACE first).
     static std::vector<std::string> withReadOnly(const std::vector<fs::path>& dirs) {
         std::string mounts;
-        for (const fs::path& dir : dirs)
-            mounts += "mount -o bind,ro '" + dir.string() + "' '" + dir.string() + "' && ";
-        return {"/usr/bin/unshare", "-m", "/bin/sh", "-c", mounts + "exec \"$0\" \"$@\""};
+        for (const fs::path& dir : dirs) {
+            mounts += std::string(mounts.empty() ? "" : " && ") + "mount -o bind,ro '" + dir.string() +
+                      "' '" + dir.string() + "'";
+        }
+        return inMountNamespace(mounts);
     }
     // Runs kovacli in a working directory that has been deleted.
     static std::vector<std::string> inDeletedDirectory() {
         return {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\" \"$@\""};
     }
     fs::path storeDir() const { return tokenFile().parent_path(); }
+
+    void expectNoTokensObtainedUnder(const std::vector<std::string>& runUnder, const std::string& reason);
+    void expectEarlierExportKeptUnder(const std::vector<std::string>& runUnder, const std::string& reason);
+    void expectBatchPrintedUnder(const std::vector<std::string>& runUnder, const std::string& op,
+                                 const std::string& why);
 };
 
 const std::vector<std::string> kLogin = {"auth", "login", "-u", "kovaadmin", "-p", "K#tmo2Rq"};
@@ -100,14 +108,10 @@ TEST_F(FaultFilesTest, TokenFileThatIsADirectory) {
 
 // The Manager revokes the old pair when it hands out a new one, so every
 // command that obtains tokens first makes sure it can store them: when it
-// cannot, the Manager is not called and the old session stays usable.
-TEST_F(FaultFilesTest, NoNewTokensAreObtainedThatCannotBeSaved) {
-    // The store directory is read-only, or the file may not grow at all.
-    fs::create_directories(storeDir());
-    const std::vector<std::pair<std::vector<std::string>, std::string>> limits = {
-        {withReadOnly({storeDir()}), "open " + tokenFile().string() + ": read-only file system"},
-        {{"/usr/bin/prlimit", "--fsize=1"}, "write " + tokenFile().string() + ": file too large"},
-    };
+// cannot, the Manager is not called and the old session stays usable. Each
+// way of signing in, run under runUnder, where saving fails for reason.
+void FaultFilesTest::expectNoTokensObtainedUnder(const std::vector<std::string>& runUnder,
+                                                 const std::string& reason) {
     const fake::Reply codeSent = fake::Reply::ok();
     struct SignIn {
         std::vector<std::string> args;
@@ -125,19 +129,30 @@ TEST_F(FaultFilesTest, NoNewTokensAreObtainedThatCannotBeSaved) {
          {{"AuthLoginWithPhoneCode", kNewSession}}},
         {{"auth", "refresh-token"}, {{"AuthRefreshToken", kNewTokens}}},
     };
-    for (const auto& [runUnder, reason] : limits) {
-        for (const SignIn& signIn : signIns) {
-            SCOPED_TRACE(runUnder.front() + " " + signIn.args[1]);
-            runCase({.args = signIn.args,
-                     .stdinText = "123456\n",
-                     .replies = signIn.replies,
-                     .runUnder = runUnder,
-                     .err = "failed to save tokens: failed to write tokens file: " + reason,
-                     .calls = std::vector<Call>{}});
-            EXPECT_EQ(tokenFileContent(), kSignedIn);
-            EXPECT_TRUE(filesIn(storeDir(), ".tokens.json").empty()) << "temporary file left behind";
-        }
+    for (const SignIn& signIn : signIns) {
+        SCOPED_TRACE(signIn.args[1]);
+        runCase({.args = signIn.args,
+                 .stdinText = "123456\n",
+                 .replies = signIn.replies,
+                 .runUnder = runUnder,
+                 .err = "failed to save tokens: failed to write tokens file: " + reason,
+                 .calls = std::vector<Call>{}});
+        EXPECT_EQ(tokenFileContent(), kSignedIn);
+        EXPECT_TRUE(filesIn(storeDir(), ".tokens.json").empty()) << "temporary file left behind";
     }
+}
+
+TEST_F(FaultFilesTest, NoNewTokensAreObtainedIntoAReadOnlyStore) {
+    SKIP_WITHOUT_MOUNT_NAMESPACE();
+    fs::create_directories(storeDir());
+    expectNoTokensObtainedUnder(withReadOnly({storeDir()}),
+                                "open " + tokenFile().string() + ": read-only file system");
+}
+
+TEST_F(FaultFilesTest, NoNewTokensAreObtainedThatCannotBeSaved) {
+    fs::create_directories(storeDir());
+    expectNoTokensObtainedUnder({"/usr/bin/prlimit", "--fsize=1"},
+                                "write " + tokenFile().string() + ": file too large");
 }
 
 TEST_F(FaultFilesTest, TokenFileReadableByOthersIsStillRead) {
@@ -202,34 +217,43 @@ TEST_F(FaultFilesTest, RelativeHomeIsRefused) {
     EXPECT_FALSE(fs::exists(workDir() / "relative-home"));
 }
 
-TEST_F(FaultFilesTest, AuditExportWithoutAWritableWorkingDirectory) {
-    const fake::Reply exported = fake::Reply::ok(R"({"content":"bmV3IGV4cG9ydA=="})");  // "new export"
+const fake::Reply kExported = fake::Reply::ok(R"({"content":"bmV3IGV4cG9ydA=="})");  // "new export"
+
+// The previous export in the working directory stays whole, and nothing
+// else is left.
+void FaultFilesTest::expectEarlierExportKeptUnder(const std::vector<std::string>& runUnder,
+                                                  const std::string& reason) {
     const fs::path target = fs::canonical(workDir()) / "audit_log.txt";
     std::ofstream(target) << "earlier export";
-    // The previous export stays whole, and nothing else is left.
-    const std::vector<std::pair<std::vector<std::string>, std::string>> limits = {
-        {withReadOnly({workDir()}), "open " + target.string() + ": read-only file system"},
-        {{"/usr/bin/prlimit", "--fsize=4"}, "write " + target.string() + ": file too large"},
-    };
-    for (const auto& [runUnder, reason] : limits) {
-        SCOPED_TRACE(runUnder.front());
-        runCase({.args = {"audit", "export-log"},
-                 .replies = {{"AuditExportLogs", exported}},
-                 .runUnder = runUnder,
-                 .err = "failed to write audit log to file: " + reason});
-        EXPECT_EQ(readAll(target), "earlier export");
-        EXPECT_EQ(filesIn(workDir(), "").size(), 1u) << "temporary file left behind";
-    }
+    runCase({.args = {"audit", "export-log"},
+             .replies = {{"AuditExportLogs", kExported}},
+             .runUnder = runUnder,
+             .err = "failed to write audit log to file: " + reason});
+    EXPECT_EQ(readAll(target), "earlier export");
+    EXPECT_EQ(filesIn(workDir(), "").size(), 1u) << "temporary file left behind";
+}
+
+TEST_F(FaultFilesTest, AuditExportIntoAReadOnlyWorkingDirectory) {
+    SKIP_WITHOUT_MOUNT_NAMESPACE();
+    const fs::path target = fs::canonical(workDir()) / "audit_log.txt";
+    expectEarlierExportKeptUnder(withReadOnly({workDir()}),
+                                 "open " + target.string() + ": read-only file system");
+}
+
+TEST_F(FaultFilesTest, AuditExportWithoutAWritableWorkingDirectory) {
+    const fs::path target = fs::canonical(workDir()) / "audit_log.txt";
+    expectEarlierExportKeptUnder({"/usr/bin/prlimit", "--fsize=4"},
+                                 "write " + target.string() + ": file too large");
 
     fs::remove(target);
     fs::create_directory(target);
     runCase({.args = {"audit", "export-log"},
-             .replies = {{"AuditExportLogs", exported}},
+             .replies = {{"AuditExportLogs", kExported}},
              .err = "failed to write audit log to file: open " + target.string() + ": is a directory"});
 
     fs::remove(target);
     runCase({.args = {"audit", "export-log"},
-             .replies = {{"AuditExportLogs", exported}},
+             .replies = {{"AuditExportLogs", kExported}},
              .runUnder = inDeletedDirectory(),
              .err = "failed to get working directory: getwd: no such file or directory"});
 }
@@ -272,6 +296,30 @@ TEST_F(FaultFilesTest, AuditExportKeepsOnlySafeModes) {
     }
 }
 
+// Neither the working directory nor the store can take the batch file
+// under runUnder, where each attempt fails with op and why: both reasons are
+// given, and the credentials, which exist nowhere else, are printed.
+void FaultFilesTest::expectBatchPrintedUnder(const std::vector<std::string>& runUnder, const std::string& op,
+                                             const std::string& why) {
+    const std::string work = (fs::canonical(workDir()) / "user_batch_").string();
+    const std::string store = (storeDir() / "user_batch_").string();
+    const RunResult r =
+        run({.args = kBatch, .replies = {{"UserCreateInBatch", kOneUser}}, .runUnder = runUnder});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string head = "failed to write user batch info to file: " + op + " " + work;
+    const std::string stamp = r.err.substr(std::string("2026/01/01 00:00:00 ").size() + head.size(),
+                                           std::string("2026-01-01_00-00-00").size());
+    const auto reason = [&](const std::string& prefix) { return op + " " + prefix + stamp + ".txt: " + why; };
+    EXPECT_EQ(r.out, kBatchDone + "Could not write the file in the working directory (" + reason(work) +
+                         "); writing it to " + storeDir().string() + " instead\n" +
+                         "[\n  {\n    \"username\": \"stu1\",\n    \"password\": \"Gen#pass1\"\n  }\n]\n");
+    EXPECT_TRUE(isErrorLine(r.err, "failed to write user batch info to file: " + reason(work) + "; " +
+                                       reason(store) +
+                                       "; the users were created; their credentials are printed above"));
+    EXPECT_TRUE(filesIn(workDir(), "user_batch_").empty());
+    EXPECT_TRUE(filesIn(storeDir(), "user_batch_").empty());
+}
+
 TEST_F(FaultFilesTest, BatchFileWithoutAWritableWorkingDirectory) {
     // A deleted working directory: the file goes beside the tokens instead.
     RunResult r =
@@ -284,40 +332,15 @@ TEST_F(FaultFilesTest, BatchFileWithoutAWritableWorkingDirectory) {
         r.out.ends_with("Successfully exported user batch info to file: " + saved.front().string() + "\n"))
         << r.out;
 
-    // Neither place can take it: both reasons are given, and the
-    // credentials, which exist nowhere else, are printed.
     fs::create_directory(workDir());
     fs::remove(saved.front());
-    const std::string work = (fs::canonical(workDir()) / "user_batch_").string();
-    const std::string store = (storeDir() / "user_batch_").string();
-    struct Limit {
-        std::vector<std::string> runUnder;
-        std::string op, why;  // the failure of each attempt
-    };
-    const std::vector<Limit> limits = {
-        {withReadOnly({workDir(), storeDir()}), "open", "read-only file system"},
-        {{"/usr/bin/prlimit", "--fsize=1"}, "write", "file too large"},
-    };
-    for (const Limit& limit : limits) {
-        SCOPED_TRACE(limit.runUnder.front());
-        r = run({.args = kBatch, .replies = {{"UserCreateInBatch", kOneUser}}, .runUnder = limit.runUnder});
-        EXPECT_EQ(r.exitCode, 1);
-        const std::string head = "failed to write user batch info to file: " + limit.op + " " + work;
-        const std::string stamp = r.err.substr(std::string("2026/01/01 00:00:00 ").size() + head.size(),
-                                               std::string("2026-01-01_00-00-00").size());
-        const auto reason = [&](const std::string& prefix) {
-            return limit.op + " " + prefix + stamp + ".txt: " + limit.why;
-        };
-        EXPECT_EQ(r.out,
-                  kBatchDone + "Could not write the file in the working directory (" + reason(work) +
-                      "); writing it to " + storeDir().string() + " instead\n" +
-                      "[\n  {\n    \"username\": \"stu1\",\n    \"password\": \"Gen#pass1\"\n  }\n]\n");
-        EXPECT_TRUE(isErrorLine(r.err, "failed to write user batch info to file: " + reason(work) + "; " +
-                                           reason(store) +
-                                           "; the users were created; their credentials are printed above"));
-        EXPECT_TRUE(filesIn(workDir(), "user_batch_").empty());
-        EXPECT_TRUE(filesIn(storeDir(), "user_batch_").empty());
-    }
+    expectBatchPrintedUnder({"/usr/bin/prlimit", "--fsize=1"}, "write", "file too large");
+}
+
+TEST_F(FaultFilesTest, BatchFileWithoutAWritableDirectoryAtAll) {
+    SKIP_WITHOUT_MOUNT_NAMESPACE();
+    fs::create_directories(storeDir());
+    expectBatchPrintedUnder(withReadOnly({workDir(), storeDir()}), "open", "read-only file system");
 }
 
 }  // namespace

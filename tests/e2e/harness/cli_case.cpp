@@ -116,6 +116,25 @@ void CliTest::runCases(const std::vector<NamedCase>& cases) {
     }
 }
 
+std::vector<std::string> inMountNamespace(const std::string& setup) {
+    return {"/usr/bin/unshare", "-m", "/bin/sh", "-c", setup + " && exec \"$0\" \"$@\""};
+}
+
+const std::optional<std::string>& mountNamespaceUnavailable() {
+    static const std::optional<std::string> why = []() -> std::optional<std::string> {
+        std::string dir = (fs::temp_directory_path() / "kovacli-e2e-mount-XXXXXX").string();
+        if (::mkdtemp(dir.data()) == nullptr) return "no directory to probe a mount namespace in";
+        std::vector<std::string> probe = inMountNamespace("mount --bind '" + dir + "' '" + dir + "'");
+        probe.push_back("/bin/true");  // the program run once the mount worked
+        const RunResult r = runProgram(probe.front(), {probe.begin() + 1, probe.end()}, RunOptions{});
+        fs::remove(dir);
+        if (r.exitCode == 0) return std::nullopt;
+        std::string reason = r.err.substr(0, r.err.find('\n'));
+        return "no mount namespace can be made here: " + reason;
+    }();
+    return why;
+}
+
 std::string readUpTo(int fd, const std::string& want) {
     std::string got;
     pollfd ready{fd, POLLIN, 0};

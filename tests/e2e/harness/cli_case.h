@@ -109,6 +109,19 @@ std::optional<std::string> fileContent(const std::filesystem::path& path);
 // want holds came or none came for 5 s.
 std::string readUpTo(int fd, const std::string& want);
 
+// A runUnder that runs kovacli in a mount namespace of its own, after the
+// shell commands setup (mounts, "exec 2>file"), which must succeed.
+std::vector<std::string> inMountNamespace(const std::string& setup);
+
+// Why no mount namespace can be made here (a chroot, a container without
+// the right), or nothing where one can. Probed once, by making one and a
+// bind mount in it.
+const std::optional<std::string>& mountNamespaceUnavailable();
+
+// Skips the test, saying why, where inMountNamespace cannot run.
+#define SKIP_WITHOUT_MOUNT_NAMESPACE() \
+    if (const std::optional<std::string>& why = e2e::mountNamespaceUnavailable()) GTEST_SKIP() << *why
+
 // Checks that err is exactly one "YYYY/MM/DD HH:MM:SS message" line.
 ::testing::AssertionResult isErrorLine(const std::string& err, const std::string& message);
 

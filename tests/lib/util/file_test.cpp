@@ -16,7 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "file_size_limit.h"
 
@@ -269,6 +272,29 @@ TEST_F(OpenInPlaceTest, OpensDevicesAndFifosOnly) {
     EXPECT_EQ(names(), made);
     EXPECT_EQ(read(dir_ / "file"), "old");
     ::close(reader);
+}
+
+// Only the names the system gives open descriptors name one; anything else
+// under them is a path like any other.
+TEST(NamedDescriptorTest, TheSystemsNamesOfDescriptors) {
+    const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+        {"/dev/stdin", 0},
+        {"/dev/stdout", 1},
+        {"/dev/stderr", 2},
+        {"/dev/fd/0", 0},
+        {"/dev/fd/17", 17},
+        {"/proc/self/fd/2", 2},
+        {"/dev/fd/", std::nullopt},
+        {"/dev/fd/-1", std::nullopt},
+        {"/dev/fd/+1", std::nullopt},
+        {"/dev/fd/1x", std::nullopt},
+        {"/dev/fd/99999999999", std::nullopt},
+        {"/dev/stderr2", std::nullopt},
+        {"/proc/1/fd/2", std::nullopt},
+        {"/tmp/dev/stderr", std::nullopt},
+        {"dev/stderr", std::nullopt},
+    };
+    for (const auto& [path, fd] : cases) EXPECT_EQ(namedDescriptor(path), fd) << path;
 }
 
 TEST_F(OpenInPlaceTest, WriteErrorsNameThePath) {

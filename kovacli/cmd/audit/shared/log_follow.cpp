@@ -8,10 +8,12 @@
 #include <iterator>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "client/call.h"
 #include "client/message_identity.h"
+#include "cmd/audit/shared/log_cursor.h"
 #include "cmd/audit/shared/log_entry.h"
 #include "cmdutil/json/output.h"
 #include "cmdutil/paging.h"
@@ -45,6 +47,11 @@ public:
             identities_.erase(order_.front());
             order_.pop_front();
         }
+    }
+    // The latest kCursorEntries added, oldest first.
+    LogCursor cursor() const {
+        const size_t kept = std::min(order_.size(), kCursorEntries);
+        return LogCursor(order_.end() - static_cast<std::ptrdiff_t>(kept), order_.end());
     }
 
 private:
@@ -82,6 +89,8 @@ public:
         return items_.size() > before;
     }
     const std::vector<Item>& items() const { return items_; }
+    // Whether the walk met an entry printed before.
+    bool metPrinted() const { return metPrinted_; }
 
 private:
     const PrintedEntries& printed_;
@@ -110,10 +119,16 @@ public:
           callBound_(Deadline::atLeast(
               std::chrono::ceil<std::chrono::seconds>(options.interval * kCallBoundIntervals))) {}
 
+    // Resumes after the entries of cursor, printed by an earlier follow.
+    void resumeAfter(const LogCursor& cursor) {
+        for (const MessageIdentity identity : cursor) printed_.add(identity);
+        resuming_ = true;
+    }
+
     util::Status run() {
         util::StopSignals signals;
         const int output = util::descriptorOf(app_.out);
-        bool primed = false;  // the newest page has been shown
+        bool primed = resuming_;  // the newest page has been shown, or need not be
         while (!signals.stopped()) {
             // Left to gRPC, a Manager back is seen only seconds later.
             if (!available_) app_.manager.reconnectOnNextCall();
@@ -122,6 +137,7 @@ public:
             noteAvailability(news->has_value());
             if (*news) {
                 primed = true;
+                noteCursorMissed(**news);
                 if (util::Status printed = print(**news); !printed.ok()) return printed;
             }
             if (signals.sleepUnlessStopped(options_.interval, output) == util::StopSignals::Wake::readerGone)
@@ -168,6 +184,9 @@ private:
 
     // Oldest first; with --json one JSON object per line. A write that
     // fails ends the follow: the entries after it would be lost unseen.
+    // With a cursor file, each entry is written out before the cursor that
+    // counts it is saved: a follow ended between the two prints it again
+    // rather than never.
     util::Status print(const News& news) {
         for (auto item = news.items().rbegin(); item != news.items().rend(); ++item) {
             if (options_.json) {
@@ -176,9 +195,24 @@ private:
                 printLogEntry(app_.out, item->entry);
             }
             printed_.add(item->identity);
+            if (options_.cursorFile.empty()) continue;
+            if (const int error = util::flushError(app_.out)) return util::outputError(error);
+            if (util::Status saved = saveLogCursor(options_.cursorFile, printed_.cursor()); !saved.ok())
+                return saved;
         }
         if (const int error = util::flushError(app_.out)) return util::outputError(error);
         return {};
+    }
+
+    // The first poll of a resumed follow that meets none of the cursor's
+    // entries cannot tell which it lists came after them: it prints them
+    // all, and says why.
+    void noteCursorMissed(const News& news) {
+        if (!std::exchange(resuming_, false) || news.metPrinted()) return;
+        printStderrLine(
+            fmt::format("the audit log no longer holds the entries of cursor file {} (older than "
+                        "the Manager keeps, or another Manager's): printing every entry it lists",
+                        options_.cursorFile));
     }
 
     void noteAvailability(bool available) {
@@ -198,13 +232,21 @@ private:
     Deadline callBound_;
     PrintedEntries printed_;
     bool available_ = true;
+    bool resuming_ = false;  // until the first poll after resumeAfter
 };
 
 }  // namespace
 
 util::Status followAuditLog(App& app, const std::string& accessToken, pb::Audit::Log::ListRequest request,
                             const FollowOptions& options) {
-    return Follower(app, accessToken, std::move(request), options).run();
+    Follower follower(app, accessToken, std::move(request), options);
+    if (!options.cursorFile.empty()) {
+        auto cursor = loadLogCursor(options.cursorFile);
+        if (!cursor.ok()) return cursor.error();
+        if (util::Status savable = checkLogCursorSavable(options.cursorFile); !savable.ok()) return savable;
+        if (*cursor) follower.resumeAfter(**cursor);
+    }
+    return follower.run();
 }
 
 }  // namespace kova

@@ -17,6 +17,7 @@ struct FollowOptions {
     uint64_t pageSize = 50;
     std::chrono::milliseconds interval{2000};
     bool json = false;
+    std::string cursorFile;  // where the follow saves its place (LogCursor); empty: nowhere
     // Called before each request to bring a span that runs until now up to
     // date; empty: the request stays as built.
     std::function<void(pb::Audit::Log::ListRequest&)> refresh;
@@ -30,6 +31,11 @@ struct FollowOptions {
 // failure ends the command with its error, as does output that cannot be
 // written or that nothing reads any more. SIGINT, SIGTERM and SIGHUP end it
 // with success.
+// With options.cursorFile, the latest entries printed are saved there after
+// each entry; a follow that finds the file resumes after them: its first
+// poll prints, instead of the newest page, every entry above them. Where
+// the Manager no longer lists any of them, standard error says so once and
+// the poll prints every entry listed.
 util::Status followAuditLog(App& app, const std::string& accessToken, pb::Audit::Log::ListRequest request,
                             const FollowOptions& options);
 
