@@ -97,12 +97,31 @@ TEST_F(ConcurrencyTest, CreatesOfOneNameAtOnceMakeOneAccount) {
         std::count_if(outcomes.begin(), outcomes.end(), [](const grpc::Status& s) { return s.ok(); });
     EXPECT_EQ(made, 1);
     for (const grpc::Status& s : outcomes) {
-        if (!s.ok()) EXPECT_EQ(s.error_code(), grpc::StatusCode::ALREADY_EXISTS) << s.error_message();
+        if (!s.ok()) {
+            EXPECT_EQ(s.error_code(), grpc::StatusCode::ALREADY_EXISTS) << s.error_message();
+        }
     }
     const auto& accounts = store().state.accounts;
     EXPECT_EQ(
         std::count_if(accounts.begin(), accounts.end(), [](const auto& a) { return a.username == "once"; }),
         1);
+}
+
+TEST_F(ConcurrencyTest, AChangeThatCannotBeSavedIsMadeAndSaysSo) {
+    const std::string token = admin();
+    store().path = "/nonexistent-kova-dir/state.json";
+    pb::User::CreateRequest req;
+    req.set_username("unsaved");
+    req.set_password("Conc!pass1");
+    const grpc::Status status = call(&Stub::UserCreate, req, token);
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_NE(reason(status).find("the change was made but could not be saved"), std::string::npos)
+        << status.error_message();
+    EXPECT_NE(store().state.account("unsaved"), nullptr);
+    const auto lines = logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("state not saved") != std::string::npos;
+    }));
 }
 
 }  // namespace
