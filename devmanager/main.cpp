@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
 
     Settings settings;
     settings.lifetimes = sessions::Lifetimes::fromAccessTtl(options->tokenTtlSeconds);
+    settings.callDelay = options->callDelay;
     auto server = DevServer::start(*store, options->listen, settings, systemNow);
     if (!server.ok()) return fail(server.error().message());
 

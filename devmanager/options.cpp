@@ -9,11 +9,13 @@
 
 #include "service/shared/error_status.h"
 #include "service/shared/request_rules.h"
+#include "util/when.h"
 
 namespace devmanager {
 namespace {
 
 constexpr int64_t kMaxTokenTtl = 30LL * 24 * 3600;
+constexpr std::chrono::milliseconds kMaxCallDelay = std::chrono::minutes(1);
 
 util::Result<int64_t> parseNumber(const std::string& text, const std::string& option) {
     int64_t value = 0;
@@ -22,6 +24,21 @@ util::Result<int64_t> parseNumber(const std::string& text, const std::string& op
         return util::errorf("{} needs a whole number, got '{}'", option, text);
     }
     return value;
+}
+
+// A duration as the other tools take it ("2s", "1m30s"), or milliseconds
+// ("20ms"), which a delay of a call is usually counted in.
+util::Result<std::chrono::milliseconds> parseCallDelay(const std::string& text) {
+    std::optional<std::chrono::milliseconds> delay;
+    if (text.size() > 2 && text.ends_with("ms")) {
+        auto millis = parseNumber(text.substr(0, text.size() - 2), "--call-delay");
+        if (millis.ok() && *millis >= 0) delay = std::chrono::milliseconds(*millis);
+    } else {
+        delay = util::parseDuration(text);
+    }
+    if (!delay) return util::errorf("--call-delay needs a duration such as 20ms or 1s, got '{}'", text);
+    if (*delay > kMaxCallDelay) return util::errorf("--call-delay must be at most 1m, got '{}'", text);
+    return *delay;
 }
 
 bool isLoopback(const std::string& host) {
@@ -80,8 +97,8 @@ util::Result<Options> parseOptions(const std::vector<std::string>& args, const c
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        static const char* const kKnown[] = {"--listen", "--state", "--admin-username", "--admin-password",
-                                             "--token-ttl"};
+        static const char* const kKnown[] = {"--listen",         "--state",     "--admin-username",
+                                             "--admin-password", "--token-ttl", "--call-delay"};
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             return util::errorf("unknown option '{}'; see --help", arg);
         }
@@ -101,6 +118,11 @@ util::Result<Options> parseOptions(const std::vector<std::string>& args, const c
         if (*ttl < 1 || *ttl > kMaxTokenTtl)
             return util::errorf("--token-ttl must be 1-{} seconds", kMaxTokenTtl);
         options.tokenTtlSeconds = *ttl;
+    }
+    if (values.count("--call-delay")) {
+        auto delay = parseCallDelay(values["--call-delay"]);
+        if (!delay.ok()) return delay.error();
+        options.callDelay = *delay;
     }
     if (values.count("--listen")) {
         auto address = parseListen(values["--listen"]);
@@ -138,6 +160,8 @@ Options:
                           state only.
   --token-ttl SECONDS     lifetime of access tokens (default 3600); refresh
                           tokens live 24 times as long
+  --call-delay DURATION   wait this long in every call, holding no lock, as a
+                          distant Manager would (20ms, 1s; default none)
   -h, --help              show this text
 
 SIGINT or SIGTERM stops the server cleanly.

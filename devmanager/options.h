@@ -1,6 +1,7 @@
 // The command line of kova-devmanager.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct Options {
     std::string adminUsername = "kovaadmin";
     std::optional<std::string> adminPassword;  // none: a random one is made
     int64_t tokenTtlSeconds = 3600;
+    std::chrono::milliseconds callDelay{0};  // added to every call, outside the lock
     bool help = false;
 };
 

@@ -181,12 +181,19 @@ grpc::Status DevManager::AuthSendCodeToPhone(grpc::ServerContext* ctx, const pb:
 grpc::Status DevManager::AuthLoginWithPassword(grpc::ServerContext* ctx,
                                                const pb::Auth::LoginWithPassword* req,
                                                pb::Auth::LoginResult* reply) {
-    return serve(ctx, __func__, [&](Call& call) {
+    PasswordCheck password(req->password());
+    const auto checkPassword = [&] {
+        password.prepare(peek([&](State& state) {
+            const Account* account = accountFor(state, *req);
+            return account ? account->passwordHash : std::string();
+        }));
+    };
+    return serve(ctx, __func__, checkPassword, [&](Call& call) {
         call.audit(kSignIn, identityOf(*req));
         call.auditAs(identityOf(*req));
         Account* account = accountFor(call.state, *req);
         // One answer for an unknown account and a wrong password.
-        if (!account || !crypto::verifyPassword(req->password(), account->passwordHash)) {
+        if (!account || !password.matches(account->passwordHash)) {
             return unauthenticated("invalid username or password");
         }
         call.auditAs(*account, deviceName(req->device_info()));
@@ -312,26 +319,37 @@ grpc::Status DevManager::AuthLogout(grpc::ServerContext* ctx, const pb::Empty*, 
 
 grpc::Status DevManager::AuthModifyPassword(grpc::ServerContext* ctx,
                                             const pb::Auth::ModifyPasswordRequest* req, pb::Empty*) {
-    return serve(ctx, __func__, [&](Call& call) {
+    PasswordCheck oldPassword(req->old_password());
+    std::string newHash;
+    const auto hashPasswords = [&] {
+        oldPassword.prepare(peek([&](State& state) {
+            const Account* account = state.account(req->username());
+            return account ? account->passwordHash : std::string();
+        }));
+        newHash = crypto::hashPassword(req->new_password());
+    };
+    return serve(ctx, __func__, hashPasswords, [&](Call& call) {
         call.audit(kChangePassword, req->username());
         if (req->username() != call.caller.username) {
             return denied("a password is changed by its owner; administrators reset other passwords");
         }
         Account& account = *call.state.account(call.caller.username);
-        if (!crypto::verifyPassword(req->old_password(), account.passwordHash)) {
+        if (!oldPassword.matches(account.passwordHash)) {
             return invalid("the old password is not correct");
         }
         if (auto status = rules::checkPassword(req->new_password()); !status.ok()) return status;
         if (req->new_password() == req->old_password())
             return invalid("the new password must differ from the old one");
-        replacePassword(call, account, req->new_password(), call.caller.sessionId);
+        replacePassword(call, account, std::move(newHash), call.caller.sessionId);
         return grpc::Status::OK;
     });
 }
 
 grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::Auth::SetNewPassword* req,
                                             pb::Empty*) {
-    return serve(ctx, __func__, [&](Call& call) {
+    std::string hash;
+    const auto hashPassword = [&] { hash = crypto::hashPassword(req->new_password()); };
+    return serve(ctx, __func__, hashPassword, [&](Call& call) {
         call.audit(kChangePassword, "");
         auto found = call.tokens().find(req->access_token(), sessions::kAccess);
         if (!found.record) return found.status;
@@ -340,7 +358,7 @@ grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::
         if (!account) return unauthenticated("the account of this token no longer exists");
         call.auditAs(*account, found.record->deviceName);
         if (auto status = rules::checkPassword(req->new_password()); !status.ok()) return status;
-        replacePassword(call, *account, req->new_password(), sessionId);
+        replacePassword(call, *account, std::move(hash), sessionId);
         return grpc::Status::OK;
     });
 }
@@ -348,7 +366,11 @@ grpc::Status DevManager::AuthSetNewPassword(grpc::ServerContext* ctx, const pb::
 grpc::Status DevManager::AuthRetrievePassword(grpc::ServerContext* ctx,
                                               const pb::Auth::RetrievePasswordRequest* req,
                                               pb::Auth::RetrievePasswordResponse* reply) {
-    return serve(ctx, __func__, [&](Call& call) {
+    // Without a new password the Manager makes one up and returns it.
+    const std::string password = req->new_password().empty() ? crypto::randomPassword() : req->new_password();
+    std::string hash;
+    const auto hashPassword = [&] { hash = crypto::hashPassword(password); };
+    return serve(ctx, __func__, hashPassword, [&](Call& call) {
         call.audit(kRecoverPassword, req->username());
         call.auditAs(req->username());
         // The request names the account by user name or by its e-mail address.
@@ -357,14 +379,11 @@ grpc::Status DevManager::AuthRetrievePassword(grpc::ServerContext* ctx,
         if (!account || account->email.empty())
             return notFound("no account with this name or e-mail address");
         call.auditAs(*account, "");
-        // Without a new password the Manager makes one up and returns it.
-        const std::string password =
-            req->new_password().empty() ? crypto::randomPassword() : req->new_password();
         if (auto status = rules::checkPassword(password); !status.ok()) return status;
         if (auto status = useCode(call, emailDestination(account->email), req->email_code()); !status.ok()) {
             return status;
         }
-        replacePassword(call, *account, password, "");
+        replacePassword(call, *account, std::move(hash), "");
         reply->set_username(account->username);
         if (req->new_password().empty()) reply->set_password(password);
         return grpc::Status::OK;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <iostream>
+#include <thread>
 
 #include "service/shared/error_status.h"
 #include "service/shared/words.h"
@@ -26,6 +27,8 @@ std::string clip(std::string text, std::size_t max = kMaxAuditField) {
 }  // namespace
 
 void logToStderr(const std::string& line) { std::cerr << line << std::endl; }
+
+void sleepFor(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
 
 void Call::log(std::string_view message) const {
     settings.log(fmt::format("{} {}", audit::rfc3339Ms(now), message));

@@ -4,6 +4,7 @@
 
 #include <grpcpp/support/status.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,10 +23,18 @@ using LogSink = std::function<void(const std::string& line)>;
 // output stays apart, and a log file is one redirection away.
 void logToStderr(const std::string& line);
 
+// Waits out the delay of one call; tests pass one that sees the calls in it.
+using Pause = std::function<void(std::chrono::milliseconds delay)>;
+void sleepFor(std::chrono::milliseconds delay);
+
 struct Settings {
     sessions::Lifetimes lifetimes;
     int64_t codeLifetimeMs = 5 * 60 * 1000;
     LogSink log = logToStderr;
+    // Added to every call before it takes the lock, so that a client's calls
+    // in flight show their worth against a Manager that waits.
+    std::chrono::milliseconds callDelay{0};
+    Pause pause = sleepFor;
 };
 
 // What a mutating method records in the audit log.

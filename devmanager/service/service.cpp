@@ -61,8 +61,23 @@ grpc::Status DevManager::authorize(grpc::ServerContext* ctx, Access access, Call
 }
 
 grpc::Status DevManager::serve(grpc::ServerContext* ctx, std::string_view method, const Handler& handler) {
+    return serve(ctx, method, nullptr, handler);
+}
+
+grpc::Status DevManager::serve(grpc::ServerContext* ctx, std::string_view method, const Prepare& prepare,
+                               const Handler& handler) {
     const std::optional<Access> access = methodAccess(method);
     if (!access) return internal(fmt::format("no access is defined for {}", method));
+    if (settings_.callDelay.count() > 0) settings_.pause(settings_.callDelay);
+    if (prepare) {
+        // A caller that may not make the call never gets the server to hash.
+        {
+            std::lock_guard lock(mu_);
+            Call call(store_.state, settings_, codes_, clock_());
+            if (auto status = authorize(ctx, *access, call); !status.ok()) return status;
+        }
+        prepare();
+    }
     std::lock_guard lock(mu_);
     Call call(store_.state, settings_, codes_, clock_());
     grpc::Status status = authorize(ctx, *access, call);
@@ -83,8 +98,9 @@ grpc::Status DevManager::serve(grpc::ServerContext* ctx, std::string_view method
 }
 
 grpc::Status DevManager::changeAccount(grpc::ServerContext* ctx, std::string_view method, const Operation& op,
-                                       const std::string& username, const AccountChange& change) {
-    return serve(ctx, method, [&](Call& call) {
+                                       const std::string& username, const AccountChange& change,
+                                       const Prepare& prepare) {
+    return serve(ctx, method, prepare, [&](Call& call) {
         call.audit(op, username);
         auto target = requireManagedAccount(call, username);
         if (!target.ok()) return target.status;

@@ -2,7 +2,8 @@
 // one lock on the state: serve() authorises the caller by the method's
 // entry in the access table, runs the method, writes the audit entry it
 // declared and saves the state when an entry was written (every change
-// leaves one).
+// leaves one). Slow work that needs no state, hashing passwords, runs before
+// the lock, so that calls spend that time side by side.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -222,14 +223,27 @@ public:
 
 private:
     using Handler = std::function<grpc::Status(Call&)>;
+    // Work of a call that needs no state, or only what peek() reads.
+    using Prepare = std::function<void()>;
     // Runs handler with the access that methodAccess gives method, the name
     // of the calling method (its __func__).
     grpc::Status serve(grpc::ServerContext* ctx, std::string_view method, const Handler& handler);
+    // The same, with prepare run first outside the lock once the caller is
+    // known to be allowed; handler then finds the state as it is by then.
+    grpc::Status serve(grpc::ServerContext* ctx, std::string_view method, const Prepare& prepare,
+                       const Handler& handler);
     grpc::Status authorize(grpc::ServerContext* ctx, Access access, Call& call);
     // An administrator's change of an account it manages, audited as op.
     using AccountChange = std::function<grpc::Status(Call&, Account&)>;
     grpc::Status changeAccount(grpc::ServerContext* ctx, std::string_view method, const Operation& op,
-                               const std::string& username, const AccountChange& change);
+                               const std::string& username, const AccountChange& change,
+                               const Prepare& prepare = nullptr);
+    // What read returns from the state, read under the lock, for a Prepare.
+    template <typename Read>
+    auto peek(const Read& read) {
+        std::lock_guard lock(mu_);
+        return read(store_.state);
+    }
 
     Store& store_;
     const Settings settings_;

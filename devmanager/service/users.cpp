@@ -67,11 +67,11 @@ grpc::Status checkNewAccount(Call& call, NewAccount& n) {
     return grpc::Status::OK;
 }
 
-Account makeAccount(const Call& call, const std::string& username, std::string_view password,
+Account makeAccount(const Call& call, const std::string& username, std::string passwordHash,
                     const NewAccount& n) {
     Account a;
     a.username = username;
-    a.passwordHash = crypto::hashPassword(password);
+    a.passwordHash = std::move(passwordHash);
     a.accountType = n.accountType;
     a.expireAt = n.expireAt;
     a.deviceLimit = n.deviceLimit;
@@ -266,7 +266,9 @@ grpc::Status DevManager::AdminUserInfo(grpc::ServerContext* ctx, const pb::Empty
 
 grpc::Status DevManager::UserCreate(grpc::ServerContext* ctx, const pb::User::CreateRequest* req,
                                     pb::Empty*) {
-    return serve(ctx, __func__, [&](Call& call) {
+    std::string hash;
+    const auto hashPassword = [&] { hash = crypto::hashPassword(req->password()); };
+    return serve(ctx, __func__, hashPassword, [&](Call& call) {
         call.audit(kCreateUser, req->username());
         if (auto status = rules::checkUsername(req->username()); !status.ok()) return status;
         if (call.state.account(req->username()))
@@ -284,7 +286,7 @@ grpc::Status DevManager::UserCreate(grpc::ServerContext* ctx, const pb::User::Cr
             if (auto status = useCode(call, emailDestination(email), req->email_code()); !status.ok())
                 return status;
         }
-        Account account = makeAccount(call, req->username(), req->password(), settings);
+        Account account = makeAccount(call, req->username(), std::move(hash), settings);
         account.email = email;
         call.state.accounts.push_back(std::move(account));
         return grpc::Status::OK;
@@ -293,12 +295,20 @@ grpc::Status DevManager::UserCreate(grpc::ServerContext* ctx, const pb::User::Cr
 
 grpc::Status DevManager::UserCreateInBatch(grpc::ServerContext* ctx, const pb::User::CreateBatch* req,
                                            pb::User::CreateResult* reply) {
-    return serve(ctx, __func__, [&](Call& call) {
+    const bool sizeOk = req->user_total() >= 1 && req->user_total() <= kMaxBatch;
+    std::vector<std::pair<std::string, std::string>> passwords;  // each with its hash
+    const auto makePasswords = [&] {
+        if (!sizeOk) return;
+        for (int i = 0; i < req->user_total(); ++i) {
+            std::string password = crypto::randomPassword();
+            std::string hash = crypto::hashPassword(password);
+            passwords.emplace_back(std::move(password), std::move(hash));
+        }
+    };
+    return serve(ctx, __func__, makePasswords, [&](Call& call) {
         call.audit(kCreateUsers, req->user_prefix() + "*");
         if (auto status = rules::checkUsername(req->user_prefix()); !status.ok()) return status;
-        if (req->user_total() < 1 || req->user_total() > kMaxBatch) {
-            return invalidf("a batch creates 1 to {} users", kMaxBatch);
-        }
+        if (!sizeOk) return invalidf("a batch creates 1 to {} users", kMaxBatch);
         NewAccount settings{req->account_type(), req->expire_at(), req->device_limit(), req->user_group(),
                             req->enforced_mfa()};
         if (auto status = checkNewAccount(call, settings); !status.ok()) return status;
@@ -316,11 +326,11 @@ grpc::Status DevManager::UserCreateInBatch(grpc::ServerContext* ctx, const pb::U
             }
             names.push_back(std::move(name));
         }
-        for (const std::string& name : names) {
-            const std::string password = crypto::randomPassword();
-            call.state.accounts.push_back(makeAccount(call, name, password, settings));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto& [password, hash] = passwords[i];
+            call.state.accounts.push_back(makeAccount(call, names[i], std::move(hash), settings));
             auto* created = reply->add_users();
-            created->set_username(name);
+            created->set_username(names[i]);
             created->set_password(password);
         }
         call.auditDetail(fmt::format("{} users, {} to {}", names.size(), names.front(), names.back()));
@@ -330,12 +340,17 @@ grpc::Status DevManager::UserCreateInBatch(grpc::ServerContext* ctx, const pb::U
 
 grpc::Status DevManager::UserResetPassword(grpc::ServerContext* ctx, const pb::User::ResetPassword* req,
                                            pb::Empty*) {
-    return changeAccount(ctx, __func__, kResetPassword, req->username(), [&](Call& call, Account& account) {
-        if (auto status = rules::checkPassword(req->new_password()); !status.ok()) return status;
-        const bool own = account.username == call.caller.username;
-        replacePassword(call, account, req->new_password(), own ? call.caller.sessionId : "");
-        return grpc::Status::OK;
-    });
+    std::string hash;
+    const auto hashPassword = [&] { hash = crypto::hashPassword(req->new_password()); };
+    return changeAccount(
+        ctx, __func__, kResetPassword, req->username(),
+        [&](Call& call, Account& account) {
+            if (auto status = rules::checkPassword(req->new_password()); !status.ok()) return status;
+            const bool own = account.username == call.caller.username;
+            replacePassword(call, account, std::move(hash), own ? call.caller.sessionId : "");
+            return grpc::Status::OK;
+        },
+        hashPassword);
 }
 
 grpc::Status DevManager::UserUpdate(grpc::ServerContext* ctx, const pb::User::UpdateRequest* req,

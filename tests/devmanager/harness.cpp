@@ -24,6 +24,7 @@ void DevManagerTest::SetUp() {
         std::lock_guard lock(logMu_);
         log_.push_back(line);
     };
+    configure(settings);
     auto server =
         devmanager::DevServer::start(store_, {"localhost", 0}, settings, [this] { return now_.load(); });
     ASSERT_TRUE(server.ok()) << server.error().message();

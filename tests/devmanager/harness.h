@@ -39,6 +39,8 @@ class DevManagerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Changes the server's settings before it starts.
+    virtual void configure(devmanager::Settings&) {}
 
     // One call; token goes into "authorization" unless it is empty.
     template <typename Req, typename Reply>

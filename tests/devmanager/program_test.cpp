@@ -230,7 +230,7 @@ TEST(ProgramTest, HelpSaysItIsADevelopmentServer) {
     EXPECT_NE(help.output().find("development Manager"), std::string::npos);
     EXPECT_NE(help.output().find("NOT for production"), std::string::npos);
     for (const char* option :
-         {"--listen", "--state", "--admin-username", "--admin-password", "--token-ttl"}) {
+         {"--listen", "--state", "--admin-username", "--admin-password", "--token-ttl", "--call-delay"}) {
         EXPECT_NE(help.output().find(option), std::string::npos) << option;
     }
 }
@@ -246,6 +246,8 @@ TEST(ProgramTest, RefusesBadOptionsBeforeListening) {
         {{"--listen", "localhost"}, "--listen needs host:port"},
         {{"--token-ttl", "0"}, "--token-ttl must be"},
         {{"--token-ttl", "soon"}, "--token-ttl needs a whole number"},
+        {{"--call-delay", "soon"}, "--call-delay needs a duration such as 20ms or 1s, got 'soon'"},
+        {{"--call-delay=2m"}, "--call-delay must be at most 1m, got '2m'"},
         {{"--admin-password", "weak"}, "regexp pattern"},
         {{"--admin-username", "a b"}, "--admin-username"},
         {{"--verbose"}, "unknown option '--verbose'"},

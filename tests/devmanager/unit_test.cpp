@@ -158,9 +158,10 @@ TEST(OptionsTest, DefaultsAndValues) {
     EXPECT_FALSE(options->adminPassword);
     EXPECT_EQ(options->tokenTtlSeconds, 3600);
     EXPECT_TRUE(options->statePath.empty());
+    EXPECT_EQ(options->callDelay.count(), 0);
 
     options = parseOptions({"--listen=[::1]:0", "--state", "s.json", "--token-ttl", "60", "--admin-username",
-                            "root1", "--admin-password=Pa55!word"},
+                            "root1", "--admin-password=Pa55!word", "--call-delay", "20ms"},
                            "Env!pass1");
     ASSERT_TRUE(options.ok()) << options.error().message();
     EXPECT_EQ(options->listen.host, "::1");
@@ -169,10 +170,24 @@ TEST(OptionsTest, DefaultsAndValues) {
     EXPECT_EQ(options->tokenTtlSeconds, 60);
     EXPECT_EQ(options->adminUsername, "root1");
     EXPECT_EQ(*options->adminPassword, "Pa55!word");
+    EXPECT_EQ(options->callDelay.count(), 20);
 
     options = parseOptions({}, "Env!pass1");
     ASSERT_TRUE(options.ok());
     EXPECT_EQ(*options->adminPassword, "Env!pass1");
+}
+
+TEST(OptionsTest, CallDelayTakesADurationUpToAMinute) {
+    const std::pair<const char*, int64_t> accepted[] = {
+        {"0ms", 0}, {"20ms", 20}, {"1s", 1000}, {"1m", 60000}};
+    for (const auto& [text, millis] : accepted) {
+        auto options = parseOptions({"--call-delay", text}, nullptr);
+        ASSERT_TRUE(options.ok()) << text << ": " << options.error().message();
+        EXPECT_EQ(options->callDelay.count(), millis) << text;
+    }
+    for (const char* text : {"", "ms", "20", "-5ms", "20 ms", "1.5s", "2m", "61s", "soon"}) {
+        EXPECT_FALSE(parseOptions({"--call-delay", text}, nullptr).ok()) << text;
+    }
 }
 
 TEST(OptionsTest, ListenAcceptsLoopbackOnly) {

@@ -34,13 +34,21 @@ std::string formatPhone(std::string_view country, std::string_view number) {
     return fmt::format("+{} {}", country, number);
 }
 
-void replacePassword(Call& call, Account& account, std::string_view password,
-                     std::string_view keepSessionId) {
-    account.passwordHash = crypto::hashPassword(password);
+void replacePassword(Call& call, Account& account, std::string passwordHash, std::string_view keepSessionId) {
+    account.passwordHash = std::move(passwordHash);
     account.updatedAt = call.now;
     call.tokens().revokeIf([&](const TokenRecord& r) {
         return r.username == account.username && (keepSessionId.empty() || r.sessionId != keepSessionId);
     });
+}
+
+void PasswordCheck::prepare(std::string stored) {
+    checked_ = std::move(stored);
+    matched_ = crypto::verifyPassword(password_, checked_);
+}
+
+bool PasswordCheck::matches(std::string_view stored) const {
+    return stored == checked_ ? matched_ : crypto::verifyPassword(password_, stored);
 }
 
 std::string phoneText(const Account& account) {

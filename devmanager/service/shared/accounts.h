@@ -22,9 +22,26 @@ Lookup<Account> requireAccount(Call& call, std::string_view username);
 // every account, a service administrator regular users and itself.
 Lookup<Account> requireManagedAccount(Call& call, std::string_view username);
 
-// Sets a new password and signs the account out everywhere but in the
-// session keepSessionId (empty: everywhere).
-void replacePassword(Call& call, Account& account, std::string_view password, std::string_view keepSessionId);
+// Sets a new password, given as its hash, and signs the account out
+// everywhere but in the session keepSessionId (empty: everywhere).
+void replacePassword(Call& call, Account& account, std::string passwordHash, std::string_view keepSessionId);
+
+// A password checked against an account's hash outside the lock, where the
+// slow hashing runs beside other calls; under the lock, a hash that changed
+// meanwhile is checked again.
+class PasswordCheck {
+public:
+    explicit PasswordCheck(std::string password) : password_(std::move(password)) {}
+    // Checks the password against stored, the hash as read under the lock.
+    void prepare(std::string stored);
+    // Whether the password matches stored, the account's hash now.
+    bool matches(std::string_view stored) const;
+
+private:
+    std::string password_;
+    std::string checked_;  // the hash prepare() checked; empty matches nothing
+    bool matched_ = false;
+};
 
 // "+86 13800000001"
 std::string formatPhone(std::string_view country, std::string_view number);
