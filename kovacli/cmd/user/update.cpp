@@ -259,7 +259,8 @@ util::Status runUpdateRows(App& app, const RowRunFlags& flags) {
                     .words = {.one = "user", .many = "users", .done = "updated", .wouldDo = "would-update"},
                     .key = kKeyColumn,
                     .dryRun = flags.dryRun,
-                    .json = flags.json},
+                    .json = flags.json,
+                    .parallel = flags.parallel},
                    openUpdateRows, [&app, dryRun](const rows::Row& row) {
                        auto change = changeOfRow(row);
                        if (!change.ok()) return RowOutcome::failed(change.error());
