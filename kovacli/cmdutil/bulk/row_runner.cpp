@@ -362,6 +362,9 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
     RowReport report(app, run);
     std::unordered_set<std::string> seen;
     Stop stop = Stop::none;
+    // The rows after this one come after the stop: 0 for a stop signal,
+    // which every row reported later came after.
+    std::size_t stoppedAt = 0;
     std::string cause;
     // The rows read and not yet reported, in row order: at most run.parallel.
     std::deque<PendingRow> window;
@@ -373,26 +376,38 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
     // as it would not have been one row at a time.
     const auto reportFinished = [&] {
         for (auto& [pending, outcome] : workers.takeFinished()) {
+            // A stop is heeded as it comes, not when its row's turn to be
+            // reported comes: no further row starts.
+            if (outcome.stopsRun() && stop == Stop::none) {
+                stop = Stop::byRow;
+                stoppedAt = pending->line;
+            }
             pending->outcome = std::move(outcome);
             if (pending->key) keysAtWork.erase(*pending->key);
         }
         while (!window.empty() && (window.front().outcome || window.front().notTried)) {
             const PendingRow& row = window.front();
             const std::string* key = row.key ? &*row.key : nullptr;
-            if (row.notTried || (!row.atWork && stop != Stop::none)) {
+            if (row.notTried || (!row.atWork && stop != Stop::none && row.line > stoppedAt)) {
                 tally.addNotTried(row.line);
                 report.notTried(row.line, key);
             } else {
                 tally.add(row.outcome->kind, row.line);
                 report.row(row.line, key, *row.outcome);
-                if (row.outcome->stopsRun() && stop == Stop::none) stop = Stop::byRow;
+                if (row.outcome->stopsRun() && stop == Stop::none) {
+                    stop = Stop::byRow;
+                    stoppedAt = row.line;
+                }
                 report.progress(tally);
             }
             // A row whose line cannot be written is the last one started:
             // the run would go on with no record of what it did.
             if (const int written = util::flushError(app.out); written != 0 && cause.empty()) {
                 cause = writeFailure(app, written).message();
-                if (stop == Stop::none) stop = Stop::byOutput;
+                if (stop == Stop::none) {
+                    stop = Stop::byOutput;
+                    stoppedAt = row.line;
+                }
             }
             window.pop_front();
         }
