@@ -134,11 +134,15 @@ std::unique_ptr<ManagerConnection> ManagerConnection::unreachable(const std::str
         new ManagerConnection(grpc::Status(grpc::StatusCode::UNAVAILABLE, reason)));
 }
 
-grpc::Status ManagerConnection::prepare(grpc::ClientContext& context, Deadline deadline) {
+grpc::Status ManagerConnection::prepare(grpc::ClientContext& context, Deadline deadline, Route& route) {
     if (!refusal_.ok()) return refusal_;
-    if (!waitedForChannel_) {
-        waitedForChannel_ = true;
-        waitForChannel();
+    {
+        const std::lock_guard lock(mutex_);
+        if (!waitedForChannel_) {
+            waitedForChannel_ = true;
+            waitForChannel();
+        }
+        route = {channel_, stub_};
     }
     if (const CallTimeout bound = deadline.bound(options_.timeout)) {
         context.set_deadline(std::chrono::system_clock::now() + *bound);
@@ -188,11 +192,12 @@ grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, Dead
 // connected after a call cut off by its deadline had that call on it. A call
 // that never left (nothing listening, a connection that could not be made
 // in time) has none of them.
-bool ManagerConnection::left(const grpc::ClientContext& context, bool connectedBefore) const {
+bool ManagerConnection::left(const grpc::ClientContext& context, grpc::Channel& channel,
+                             bool connectedBefore) const {
     if (connectedBefore) return true;
     const std::string peer = context.peer();
     if (!peer.empty() && peer != options_.target) return true;
-    return channel_->GetState(/*try_to_connect=*/false) == GRPC_CHANNEL_READY;
+    return channel.GetState(/*try_to_connect=*/false) == GRPC_CHANNEL_READY;
 }
 
 void sleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
@@ -225,12 +230,12 @@ LazyConnection::~LazyConnection() {
 }
 
 ManagerConnection& LazyConnection::connection() {
-    if (!connection_) {
+    std::call_once(connected_, [this] {
         // Held until the destructor, so that gRPC's shutdown is ours: blocking,
         // before exit, not on whichever thread drops the last reference.
         grpc_init();
         connection_ = connect_();
-    }
+    });
     return *connection_;
 }
 

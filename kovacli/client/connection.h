@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,7 +101,10 @@ std::shared_ptr<grpc::Channel> newManagerChannel(const ConnectionOptions& option
 // The Manager as the commands call it. The channel connects on the first
 // call, which first waits up to kConnectWait for it: a Manager that is just
 // starting still gets the call, and one that is down costs no more than
-// that. Each bounded call carries the deadline when one is set.
+// that. Each bounded call carries the deadline when one is set. Calls may
+// come from several threads at once (a bulk run's rows): the channel and
+// stub a call uses are taken under a lock, and a call that comes while
+// another waits for the channel waits with it.
 class ManagerConnection {
 public:
     static constexpr auto kConnectWait = std::chrono::milliseconds(100);
@@ -118,32 +122,44 @@ public:
     template <typename Req, typename Resp>
     CallStatus call(grpc::ClientContext& context, Method<Req, Resp> method, const Req& request, Resp* reply,
                     Deadline deadline = Deadline::bounded) {
-        if (grpc::Status refused = prepare(context, deadline); !refused.ok()) return {refused};
-        const bool connected = channel_->GetState(/*try_to_connect=*/false) == GRPC_CHANNEL_READY;
+        Route route;
+        if (grpc::Status refused = prepare(context, deadline, route); !refused.ok()) return {refused};
+        const bool connected = route.channel->GetState(/*try_to_connect=*/false) == GRPC_CHANNEL_READY;
         const auto send = [&] {
-            return explain(context, deadline, (stub_.get()->*method)(&context, request, reply));
+            return explain(context, deadline, (route.stub.get()->*method)(&context, request, reply));
         };
         grpc::Status status = options_.traceCalls ? traceCall(context, request, *reply, send) : send();
-        return {std::move(status), left(context, connected)};
+        return {std::move(status), left(context, *route.channel, connected)};
     }
 
     // The next call first waits for the channel as the first call does: for
     // a caller that polls a Manager that went away. gRPC alone would find it
     // back only after its reconnect backoff, and see the outcome of each
     // attempt between calls only at its 5-s backup poll.
-    void reconnectOnNextCall() { waitedForChannel_ = false; }
+    void reconnectOnNextCall() {
+        const std::lock_guard lock(mutex_);
+        waitedForChannel_ = false;
+    }
 
 private:
     explicit ManagerConnection(grpc::Status refusal) : refusal_(std::move(refusal)) {}
 
-    grpc::Status prepare(grpc::ClientContext& context, Deadline deadline);
+    // What one call goes out on: held by the call, so that a fresh channel
+    // made meanwhile for another call does not take it away.
+    struct Route {
+        std::shared_ptr<grpc::Channel> channel;
+        std::shared_ptr<ManagerClient> stub;
+    };
+
+    grpc::Status prepare(grpc::ClientContext& context, Deadline deadline, Route& route);
     void waitForChannel();
     grpc::Status explain(const grpc::ClientContext& context, Deadline deadline, grpc::Status status) const;
-    bool left(const grpc::ClientContext& context, bool connectedBefore) const;
+    bool left(const grpc::ClientContext& context, grpc::Channel& channel, bool connectedBefore) const;
 
     ConnectionOptions options_;
+    std::mutex mutex_;  // guards channel_, stub_ and waitedForChannel_
     std::shared_ptr<grpc::Channel> channel_;
-    std::unique_ptr<ManagerClient> stub_;
+    std::shared_ptr<ManagerClient> stub_;
     ChannelFactory newChannel_;
     bool waitedForChannel_ = false;
     grpc::Status refusal_;  // not OK: an unreachable connection
@@ -198,6 +214,7 @@ private:
     ManagerConnection& connection();
 
     Connect connect_;
+    std::once_flag connected_;  // calls may come from several threads
     std::unique_ptr<ManagerConnection> connection_;
 };
 

@@ -168,7 +168,8 @@ std::unique_ptr<cli::Command> newDeleteCmd(App& app, const DeleteTexts& texts, M
              .key = column,
              .skipRepeats = true,
              .dryRun = flags->rows.dryRun,
-             .json = flags->rows.json},
+             .json = flags->rows.json,
+             .parallel = flags->rows.parallel},
             valueListRows(column), doRow);
     };
     return cmd;

@@ -2,11 +2,13 @@
 // Lines file, through the row runner. Each row is checked as user create
 // checks its flags and sent as the same request. A row without a password
 // gets a generated one, saved before its user is created (see
-// cmd/user/shared/password_file.h).
+// cmd/user/shared/password_file.h). With several rows at work at once, a
+// name's repeats are found on the runner's main thread, in row order.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 #include <unordered_map>
 
@@ -49,6 +51,7 @@ struct UserImportFlags {
     std::string format;  // empty: from the file name
     bool dryRun = false;
     bool json = false;
+    int32_t parallel = kDefaultParallel;
 };
 
 util::Status checkColumn(std::string_view column) {
@@ -156,11 +159,17 @@ public:
           exists_(lookUpUsernames(app)),
           groupExists_(flags.dryRun ? lookUpUserGroupNames(app) : nullptr) {}
 
-    RowOutcome row(const rows::Row& row) {
+    // On the runner's main thread, in row order.
+    std::optional<RowOutcome> checkRepeat(const rows::Row& row) {
         if (const std::string* username = row.find(kUsernameColumn)) {
             const auto [first, isNew] = firstRows_.emplace(*username, row.line);
             if (!isNew) return RowOutcome::failed(util::errorf("repeats row {}", first->second));
         }
+        return std::nullopt;
+    }
+
+    // On any of the runner's threads.
+    RowOutcome row(const rows::Row& row) {
         auto user = userOfRow(row);
         if (!user.ok()) return RowOutcome::failed(user.error());
         const std::string* expireAt = cellOf(row, kExpireAtColumn);
@@ -214,22 +223,27 @@ private:
     RowOutcome create(const NewUser& user, bool generated, const std::string& notice) {
         // The password is saved before the user can exist; a run that
         // cannot save it stops here.
+        std::optional<PasswordFile::Entry> saved;
         if (generated) {
-            if (auto saved = passwords_.add(user.username, user.password); !saved.ok()) {
-                return RowOutcome::stopRun(saved.error());
-            }
+            auto entry = passwords_.add(user.username, user.password);
+            if (!entry.ok()) return RowOutcome::stopRun(entry.error());
+            saved = *entry;
         }
         pb::Empty reply;
         auto status = callAuthorizedForStatus(app_, &ManagerClient::UserCreate, newUserRequest(user), reply);
-        if (status.ok() && status->ok()) return RowOutcome::done(notice + userCreatedLine(user.username));
-
-        RowOutcome outcome = status.ok() ? createFailure(*status) : RowOutcome::stopRun(status.error());
-        if (!generated) return outcome;
+        const bool created = status.ok() && status->ok();
+        RowOutcome outcome = created       ? RowOutcome::done(notice + userCreatedLine(user.username))
+                             : status.ok() ? createFailure(*status)
+                                           : RowOutcome::stopRun(status.error());
+        if (!saved) return outcome;
         // Without a status the call was never sent.
-        if (status.ok() && mayExist(user.username, status->error_code())) {
-            ++keptInDoubt_;
-            outcome.text += kPasswordStays;
-        } else if (auto taken = passwords_.takeBack(); !taken.ok()) {
+        if (created || (status.ok() && mayExist(user.username, status->error_code()))) {
+            passwords_.keep(*saved);
+            if (!created) {
+                ++keptInDoubt_;
+                outcome.text += kPasswordStays;
+            }
+        } else if (auto taken = passwords_.takeBack(*saved); !taken.ok()) {
             return RowOutcome::stopRun(taken.error());
         }
         return outcome;
@@ -255,7 +269,7 @@ private:
     PasswordFile passwords_;
     LookupFunc exists_;
     LookupFunc groupExists_;  // in a dry run
-    std::size_t keptInDoubt_ = 0;
+    std::atomic<std::size_t> keptInDoubt_ = 0;
     // The row of each name's first appearance.
     std::unordered_map<std::string, std::size_t> firstRows_;
 };
@@ -282,7 +296,9 @@ util::Status runUserImport(App& app, const UserImportFlags& flags, const std::st
                  .words = {.one = "user", .many = "users", .done = "created", .wouldDo = "would-create"},
                  .key = kUsernameColumn,
                  .dryRun = flags.dryRun,
-                 .json = flags.json},
+                 .json = flags.json,
+                 .parallel = flags.parallel,
+                 .checkInOrder = [&importer](const rows::Row& row) { return importer.checkRepeat(row); }},
                 *open, [&importer](const rows::Row& row) { return importer.row(row); });
     if (!importer.passwordFile().empty()) printPasswordFile(app, flags.json, importer.passwordFile());
     if (ran.ok() || importer.keptInDoubt() == 0) return ran;
@@ -310,6 +326,7 @@ std::unique_ptr<cli::Command> newUserImportCmd(App& app) {
     f.boolVar(&flags->dryRun, "dry-run", "", false,
               "Create nothing; check each row, and that the Manager has no such user yet");
     addJsonFlag(*cmd, app, flags->json, "Print one JSON object per row, a line each");
+    addParallelFlag(*cmd, flags->parallel);
     cmd->run = [&app, flags](cli::Command&, const cli::Args& args) -> util::Status {
         if (args.size() != 1) return util::Error("user import takes one file name (\"-\": standard input)");
         return user_import::runUserImport(app, *flags, args[0]);

@@ -2,7 +2,9 @@
 // of a user and keeps the others. UserUpdate sets all three, so the user's
 // values are read first, from the user listing (the one reply that holds
 // them), and the ones not named are sent back as they were. With
-// --from-file each CSV row is one such update.
+// --from-file each CSV row is one such update; a user named twice is
+// updated in row order, as the runner never runs two rows of one key at
+// once (its read and write would interleave).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -259,7 +261,8 @@ util::Status runUpdateRows(App& app, const RowRunFlags& flags) {
                     .words = {.one = "user", .many = "users", .done = "updated", .wouldDo = "would-update"},
                     .key = kKeyColumn,
                     .dryRun = flags.dryRun,
-                    .json = flags.json},
+                    .json = flags.json,
+                    .parallel = flags.parallel},
                    openUpdateRows, [&app, dryRun](const rows::Row& row) {
                        auto change = changeOfRow(row);
                        if (!change.ok()) return RowOutcome::failed(change.error());

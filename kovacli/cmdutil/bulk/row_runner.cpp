@@ -4,13 +4,19 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -248,6 +254,94 @@ util::Status runError(const Tally& tally, const RowRun& run, Stop stop, const st
     return util::Error(text);
 }
 
+// A row read and not yet reported; only the main thread touches it.
+struct PendingRow {
+    std::size_t line = 0;
+    std::optional<std::string> key;
+    std::optional<RowOutcome> outcome;  // set when its work is over
+    bool atWork = false;                // its work went to doRow
+    bool notTried = false;
+};
+
+// Does the rows' work on threads of its own, up to parallel at once, and
+// hands each outcome back to the main thread; with parallel 1, on the main
+// thread itself, one row at a time.
+class RowWorkers {
+public:
+    RowWorkers(const RowFunc& doRow, int parallel) : doRow_(doRow) {
+        if (parallel == 1) return;
+        // The stop signals are the main thread's: a signal taken by a
+        // worker would not interrupt the main thread's wait on its input.
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+        for (int i = 0; i < parallel; ++i) threads_.emplace_back([this] { work(); });
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+
+    ~RowWorkers() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        jobReady_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    RowWorkers(const RowWorkers&) = delete;
+    RowWorkers& operator=(const RowWorkers&) = delete;
+
+    void start(PendingRow& pending, rows::Row row) {
+        if (threads_.empty()) {
+            finished_.emplace_back(&pending, doRow_(row));
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.emplace_back(&pending, std::move(row));
+        }
+        jobReady_.notify_one();
+    }
+
+    // Waits until the work of a row started is over.
+    void waitForOne() {
+        std::unique_lock lock(mutex_);
+        outcomeReady_.wait(lock, [this] { return !finished_.empty(); });
+    }
+
+    // The outcomes come since the last take.
+    std::vector<std::pair<PendingRow*, RowOutcome>> takeFinished() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(finished_, {});
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            jobReady_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            auto [pending, row] = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            RowOutcome outcome = doRow_(row);
+            lock.lock();
+            finished_.emplace_back(pending, std::move(outcome));
+            outcomeReady_.notify_one();
+        }
+    }
+
+    const RowFunc& doRow_;
+    std::mutex mutex_;
+    std::condition_variable jobReady_;
+    std::condition_variable outcomeReady_;
+    std::deque<std::pair<PendingRow*, rows::Row>> jobs_;
+    std::vector<std::pair<PendingRow*, RowOutcome>> finished_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 OpenRows valueListRows(std::string column) {
@@ -268,44 +362,116 @@ util::Status runRows(App& app, const RowRun& run, const OpenRows& open, const Ro
     RowReport report(app, run);
     std::unordered_set<std::string> seen;
     Stop stop = Stop::none;
+    // The rows after this one come after the stop: 0 for a stop signal,
+    // which every row reported later came after.
+    std::size_t stoppedAt = 0;
     std::string cause;
+    // The rows read and not yet reported, in row order: at most run.parallel.
+    std::deque<PendingRow> window;
+    std::unordered_set<std::string> keysAtWork;
+    RowWorkers workers(doRow, run.parallel);
+
+    // Reports the rows at the front of the window whose work is over. A
+    // row settled before its work and reported after a stop was not tried,
+    // as it would not have been one row at a time.
+    const auto reportFinished = [&] {
+        for (auto& [pending, outcome] : workers.takeFinished()) {
+            // A stop is heeded as it comes, not when its row's turn to be
+            // reported comes: no further row starts.
+            if (outcome.stopsRun() && stop == Stop::none) {
+                stop = Stop::byRow;
+                stoppedAt = pending->line;
+            }
+            pending->outcome = std::move(outcome);
+            if (pending->key) keysAtWork.erase(*pending->key);
+        }
+        while (!window.empty() && (window.front().outcome || window.front().notTried)) {
+            const PendingRow& row = window.front();
+            const std::string* key = row.key ? &*row.key : nullptr;
+            if (row.notTried || (!row.atWork && stop != Stop::none && row.line > stoppedAt)) {
+                tally.addNotTried(row.line);
+                report.notTried(row.line, key);
+            } else {
+                tally.add(row.outcome->kind, row.line);
+                report.row(row.line, key, *row.outcome);
+                if (row.outcome->stopsRun() && stop == Stop::none) {
+                    stop = Stop::byRow;
+                    stoppedAt = row.line;
+                }
+                report.progress(tally);
+            }
+            // A row whose line cannot be written is the last one started:
+            // the run would go on with no record of what it did.
+            if (const int written = util::flushError(app.out); written != 0 && cause.empty()) {
+                cause = writeFailure(app, written).message();
+                if (stop == Stop::none) {
+                    stop = Stop::byOutput;
+                    stoppedAt = row.line;
+                }
+            }
+            window.pop_front();
+        }
+    };
+    // Waits for a row's work to end while until() is false.
+    const auto waitUntil = [&](const auto& until) {
+        for (reportFinished(); !until(); reportFinished()) workers.waitForOne();
+    };
+    const auto noteSignal = [&] {
+        if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
+    };
+
     while (true) {
+        waitUntil([&] { return window.size() < static_cast<std::size_t>(run.parallel); });
         auto next = (*reader)->next();
         if (!next.ok()) {
             if (cause.empty()) cause = next.error().message();
             break;
         }
         if (!*next) break;
-        const rows::Row& row = **next;
+        rows::Row& row = **next;
         const std::string* key = row.find(run.key);
-        if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
+        noteSignal();
         // The rows left after a stop add no key: counting them keeps
         // memory flat however many there are.
         if (key && run.skipRepeats &&
             (stop == Stop::none ? !seen.insert(*key).second : seen.contains(*key))) {
             continue;
         }
-
+        PendingRow& pending = window.emplace_back();
+        pending.line = row.line;
+        if (key) pending.key = *key;
         if (stop != Stop::none) {
-            tally.addNotTried(row.line);
-            report.notTried(row.line, key);
+            pending.notTried = true;
+        } else if (!row.ok()) {
+            pending.outcome = RowOutcome::failed(util::Error(row.error));
+        } else if (auto settled = run.checkInOrder ? run.checkInOrder(row) : std::nullopt) {
+            pending.outcome = std::move(*settled);
         } else {
-            const RowOutcome outcome = row.ok() ? doRow(row) : RowOutcome::failed(util::Error(row.error));
-            tally.add(outcome.kind, row.line);
-            report.row(row.line, key, outcome);
-            if (outcome.stopsRun()) stop = Stop::byRow;
-            report.progress(tally);
-        }
-        // A row whose line cannot be written is the last one tried: the run
-        // would go on with no record of what it did.
-        if (const int written = util::flushError(app.out); written != 0 && cause.empty()) {
-            cause = writeFailure(app, written).message();
-            if (stop == Stop::none) stop = Stop::byOutput;
+            waitUntil([&] { return !key || !keysAtWork.contains(*key); });
+            noteSignal();
+            if (stop != Stop::none) {
+                pending.notTried = true;
+            } else {
+                if (key) keysAtWork.insert(*key);
+                pending.atWork = true;
+                workers.start(pending, std::move(row));
+            }
         }
     }
-    if (stop == Stop::none && signals.stopped()) stop = Stop::bySignal;
+    waitUntil([&] { return window.empty(); });
+    noteSignal();
     if (tally.allWent() && stop != Stop::bySignal && cause.empty()) return {};
     return runError(tally, run, stop, cause, unread);
+}
+
+void addParallelFlag(cli::Command& cmd, int32_t& parallel) {
+    cmd.flags().int32Var(
+        &parallel, "parallel", "", kDefaultParallel,
+        fmt::format("Rows at work at once, 1-{}; lines and summary stay in row order", kMaxParallel));
+    cmd.addPreRun([&parallel](cli::Command&, const cli::Args&) -> util::Status {
+        if (parallel >= 1 && parallel <= kMaxParallel) return {};
+        return invalidFlagValue("parallel", std::to_string(parallel), fmt::format("want 1-{}", kMaxParallel));
+    });
 }
 
 void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRunUsage& usage,
@@ -318,11 +484,12 @@ void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRu
                     fileFlag));
     addJsonFlag(cmd, app, flags.json,
                 fmt::format("With --{}: print one JSON object per row, a line each", fileFlag));
+    addParallelFlag(cmd, flags.parallel);
     cmd.addPreRun([&flags, fileFlag, single = std::string(single)](cli::Command& self,
                                                                    const cli::Args&) -> util::Status {
         cli::FlagSet& given = self.flags();
         if (!given.changed(fileFlag)) {
-            for (const char* onlyWithFile : {"dry-run", "json", "jq"}) {
+            for (const char* onlyWithFile : {"dry-run", "json", "jq", "parallel"}) {
                 if (given.changed(onlyWithFile)) {
                     return util::errorf("--{} only applies with --{}", onlyWithFile, fileFlag);
                 }

@@ -10,7 +10,7 @@
 //   return runRows(app,
 //                  {.file = flags.rows.file, .words = {"user", "users", "deleted", "would-delete"},
 //                   .key = "username", .skipRepeats = true, .dryRun = flags.rows.dryRun,
-//                   .json = flags.rows.json},
+//                   .json = flags.rows.json, .parallel = flags.rows.parallel},
 //                  valueListRows("username"),
 //                  [&](const rows::Row& row) { return deleteOne(app, *row.find("username")); });
 //
@@ -28,11 +28,21 @@
 // summary is the command's error ("3 of 6 users deleted; 1 failed (row 4),
 // 1 may have been deleted (row 5), 1 not tried (row 6)"), so the command
 // exits 1.
+//
+// With --parallel N, up to N rows are at work at once, each on a thread of
+// the runner's over the one channel; everything above still holds in row
+// order. The main thread reads the rows, at most N ahead, and reports each
+// in turn whatever order the answers come in: it alone writes the lines,
+// the progress line and standard error. Two rows with the same key never
+// run at once: the later waits for the earlier. An early stop starts no
+// further row; the rows already at work finish and are reported as what
+// they came to, so only they can differ from a run one row at a time.
 #pragma once
 
 #include <grpcpp/support/status.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,8 +89,20 @@ struct RowOutcome {
     util::Error singleError(std::string_view failure) const;
 };
 
-// The work of one row, or in a dry run the check of what it would do.
+// The work of one row, or in a dry run the check of what it would do. With
+// more than one row at work it runs on several threads at once: whatever it
+// shares must be safe for that.
 using RowFunc = std::function<RowOutcome(const rows::Row& row)>;
+// A check made on the main thread, in row order, before a good row's work
+// starts: an outcome settles the row there (a name that repeats an earlier
+// row's), nothing lets it go on.
+using RowCheck = std::function<std::optional<RowOutcome>(const rows::Row& row)>;
+
+// How many rows may be at work at once: --parallel's range and default.
+constexpr int kMaxParallel = 32;
+// Chosen by measurement against a local Manager (bench/): past it a run
+// gains little and loads the Manager more.
+constexpr int kDefaultParallel = 8;
 
 // The words of a run, as data: the summary's "3 of 5 users deleted" and
 // "1 may have been deleted", and the statuses of the JSON lines ("deleted",
@@ -103,6 +125,8 @@ struct RowRun {
     bool skipRepeats = false;
     bool dryRun = false;
     bool json = false;  // one JSON line per row instead of the row's line
+    int parallel = 1;   // how many rows may be at work at once
+    RowCheck checkInOrder = nullptr;
 };
 
 // How the rows are read from the input: a value list, CSV, JSON Lines.
@@ -124,6 +148,7 @@ struct RowRunFlags {
     std::string file;  // empty: no bulk run
     bool dryRun = false;
     bool json = false;
+    int32_t parallel = kDefaultParallel;
 };
 
 struct RowRunUsage {
@@ -131,10 +156,14 @@ struct RowRunUsage {
     std::string_view fileUsage;  // its help text
 };
 
-// Declares --<usage.file> FILE, --dry-run, --json and --jq on a command
+// Declares --parallel N on a bulk command, refused outside 1-kMaxParallel
+// before any call.
+void addParallelFlag(cli::Command& cmd, int32_t& parallel);
+
+// Declares --<usage.file> FILE, --dry-run, --json, --jq and --parallel on a command
 // that also takes a single value through single (a flag marked required):
 // with the file, single is refused beside it and no longer required;
-// without it, --dry-run, --json and --jq are refused, and single stays
+// without it, --dry-run, --json, --jq and --parallel are refused, and single stays
 // required as before.
 void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRunUsage& usage,
                     std::string_view single);

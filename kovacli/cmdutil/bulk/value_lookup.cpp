@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 
@@ -17,19 +18,29 @@ using Keys = std::unordered_set<std::string>;
 // Every key the Manager has, or why they could not be had.
 using FetchKeys = std::function<util::Result<Keys>(const std::string& accessToken)>;
 
-// A lookup in the keys fetched for the first value. Whatever failed the
-// fetch stops the run: every further value would need the same keys.
+// A lookup in the keys fetched for the first value, once however many rows
+// ask at once. Whatever failed the fetch stops the run: every further value
+// would need the same keys, and is told the same failure.
 LookupFunc lookUpInKeys(App& app, FetchKeys fetch) {
-    auto keys = std::make_shared<std::optional<Keys>>();
-    return [&app, fetch = std::move(fetch), keys](const std::string& value) -> Presence {
-        if (!*keys) {
+    struct Fetched {
+        std::mutex mutex;
+        std::optional<Keys> keys;
+        std::optional<RowOutcome> failure;
+    };
+    auto fetched = std::make_shared<Fetched>();
+    return [&app, fetch = std::move(fetch), fetched](const std::string& value) -> Presence {
+        const std::lock_guard lock(fetched->mutex);
+        if (!fetched->keys && !fetched->failure) {
             auto tokens = app.tokens.load();
-            if (!tokens.ok()) return {.failure = RowOutcome::stopRun(tokens.error())};
-            auto fetched = fetch(tokens->accessToken);
-            if (!fetched.ok()) return {.failure = RowOutcome::stopRun(fetched.error())};
-            *keys = std::move(*fetched);
+            auto keys = tokens.ok() ? fetch(tokens->accessToken) : util::Result<Keys>(tokens.error());
+            if (keys.ok()) {
+                fetched->keys = std::move(*keys);
+            } else {
+                fetched->failure = RowOutcome::stopRun(keys.error());
+            }
         }
-        return {.found = (*keys)->contains(value)};
+        if (fetched->failure) return {.failure = fetched->failure};
+        return {.found = fetched->keys->contains(value)};
     };
 }
 

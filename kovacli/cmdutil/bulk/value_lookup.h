@@ -2,7 +2,8 @@
 // checks each row before it would change anything. Where the Manager reads
 // one thing by its name or id, each value is one such read; elsewhere the
 // first value walks every page of the listing (cmdutil/paging) and the rest
-// are looked up in what it brought, so a run costs one walk per kind.
+// are looked up in what it brought, so a run costs one walk per kind. A
+// lookup may be asked from several threads at once (rows at work together).
 //
 //   const LookupFunc exists = lookUpNetworkIds(app);  // afresh for each run
 //   const Presence presence = exists("n1");

@@ -8,8 +8,10 @@ namespace {
 
 class BulkDeleteTest : public BulkTest {};
 
+// One row at a time: the calls, and the replies queued per method, come in
+// row order (bulk_parallel_test.cpp has rows at work at once).
 std::vector<std::string> withFile(std::vector<std::string> args, std::vector<std::string> more = {}) {
-    args.insert(args.end(), {"--from-file", "rows.txt"});
+    args.insert(args.end(), {"--from-file", "rows.txt", "--parallel", "1"});
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -56,7 +58,7 @@ TEST_F(BulkDeleteTest, EachCommandDeletesEveryLine) {
          deletes({"audit", "delete-template"}, "AuditDeleteTemplate", "id",
                  "Successfully deleted template id a1", "Successfully deleted template id b2")},
         {"standard input",
-         {.args = {"user", "delete", "--from-file", "-"},
+         {.args = {"user", "delete", "--from-file", "-", "--parallel", "1"},
           .stdinText = "alice\nbob\n",
           .replies = {{"UserDelete", fake::Reply::ok()}},
           .out = "Successfully deleted user named alice\nSuccessfully deleted user named bob\n",

@@ -34,6 +34,7 @@ struct BulkCase {
     std::vector<std::string> errLines;  // each line's message, in order
     int exit = -2;                      // default: 1 when errLines is set, else 0
     std::vector<Call> calls;            // exactly these, in order
+    bool callsInAnyOrder = false;       // exactly these, in any order: rows at work at once
 };
 
 class BulkTest : public CliTest {
@@ -50,7 +51,7 @@ protected:
         EXPECT_EQ(r.out, c.out);
         expectErrLines(r.err, c.errLines);
         EXPECT_EQ(r.exitCode, c.exit != -2 ? c.exit : (c.errLines.empty() ? 0 : 1));
-        expectCalls(c.calls);
+        expectCalls(c.calls, c.callsInAnyOrder);
     }
 
     void runBulkCases(const std::vector<std::pair<std::string, BulkCase>>& cases) {
@@ -73,8 +74,9 @@ protected:
     }
 
 private:
-    void expectCalls(const std::vector<Call>& want) {
+    void expectCalls(const std::vector<Call>& want, bool anyOrder) {
         const auto got = manager()->calls();
+        if (anyOrder) return expectCallsInAnyOrder(got, want);
         ASSERT_EQ(got.size(), want.size()) << "number of calls to the Manager";
         for (size_t i = 0; i < got.size(); ++i) {
             SCOPED_TRACE("call " + std::to_string(i + 1) + " " + want[i].method);
@@ -83,6 +85,27 @@ private:
             EXPECT_TRUE(fake::FakeManager::sameRequest(want[i].method, want[i].request, got[i].json, &diff))
                 << diff << "\nactual request: " << got[i].json;
             EXPECT_EQ(got[i].authorization(), want[i].auth);
+        }
+    }
+
+    static bool sameCall(const fake::RecordedCall& got, const Call& want) {
+        std::string diff;
+        return got.method == want.method && got.authorization() == want.auth &&
+               fake::FakeManager::sameRequest(want.method, want.request, got.json, &diff);
+    }
+
+    // Each call wanted was made once, whatever the order.
+    static void expectCallsInAnyOrder(const std::vector<fake::RecordedCall>& got,
+                                      const std::vector<Call>& want) {
+        ASSERT_EQ(got.size(), want.size()) << "number of calls to the Manager";
+        std::vector<bool> matched(got.size(), false);
+        for (const Call& call : want) {
+            bool found = false;
+            for (size_t i = 0; i < got.size() && !found; ++i) {
+                found = !matched[i] && sameCall(got[i], call);
+                if (found) matched[i] = true;
+            }
+            EXPECT_TRUE(found) << "no call " << call.method << " " << call.request;
         }
     }
 };

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "manager/web-manager/api.pb.h"
@@ -183,9 +184,10 @@ private:
             for (const auto& [k, v] : ctx_->client_metadata()) {
                 call.metadata.emplace(std::string(k.data(), k.size()), std::string(v.data(), v.size()));
             }
+            const std::string requestJson = call.json;
             owner_.record(std::move(call));
 
-            Reply reply = owner_.answer(name);
+            Reply reply = owner_.answer(name, requestJson);
             stalls_ = reply.stalls;
             delay_ = reply.delay;
             if (reply.code != grpc::StatusCode::OK) return {reply.code, reply.message};
@@ -246,14 +248,26 @@ std::vector<RecordedCall> FakeManager::calls() const {
     return calls_;
 }
 
-Reply FakeManager::answer(const std::string& method) {
+Reply FakeManager::answer(const std::string& method, const std::string& requestJson) {
     std::lock_guard lock(mu_);
     auto it = replies_.find(method);
     if (it == replies_.end() || it->second.empty()) {
         return Reply::error(grpc::StatusCode::UNIMPLEMENTED, "method " + method + " not scripted");
     }
-    Reply reply = it->second.front();
-    if (it->second.size() > 1) it->second.pop_front();
+    std::deque<Reply>& queue = it->second;
+    for (const Reply& reply : queue) {
+        if (!reply.forRequest.empty() && requestJson.find(reply.forRequest) != std::string::npos)
+            return reply;
+    }
+    const auto next =
+        std::ranges::find_if(queue, [](const Reply& reply) { return reply.forRequest.empty(); });
+    if (next == queue.end()) {
+        return Reply::error(grpc::StatusCode::UNIMPLEMENTED, "no reply scripted for " + requestJson);
+    }
+    Reply reply = *next;
+    if (std::count_if(next + 1, queue.end(), [](const Reply& r) { return r.forRequest.empty(); }) > 0) {
+        queue.erase(next);
+    }
     return reply;
 }
 

@@ -38,9 +38,18 @@ struct Reply {
         return reply;
     }
 
+    // This reply for every request whose JSON holds requestText (say
+    // R"("bob")"), whatever order the requests come in: for rows at work at
+    // once, each its own answer.
+    static Reply to(std::string requestText, Reply reply) {
+        reply.forRequest = std::move(requestText);
+        return reply;
+    }
+
     std::optional<std::string> wireBytes;  // set: sent instead of json
     bool stalls = false;
     std::chrono::milliseconds delay{0};
+    std::string forRequest;  // set: answers only the requests that hold it
 };
 
 struct RecordedCall {
@@ -65,6 +74,7 @@ public:
     const std::string& address() const { return address_; }
 
     // Queues a reply for method; the last queued reply keeps answering.
+    // A reply for a request (Reply::to) answers it before the queue does.
     // Unscripted methods answer UNIMPLEMENTED.
     void script(const std::string& method, Reply reply);
     std::vector<RecordedCall> calls() const;
@@ -75,7 +85,7 @@ public:
 
 private:
     class Service;
-    Reply answer(const std::string& method);
+    Reply answer(const std::string& method, const std::string& requestJson);
     void record(RecordedCall call);
 
     std::unique_ptr<Service> service_;

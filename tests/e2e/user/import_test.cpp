@@ -1,6 +1,7 @@
 // user import: one UserCreate per row of a CSV or JSON Lines file, checked
 // as user create checks its flags; generated passwords kept in a file that
 // survives a failed row, a signal and a full disk.
+#include <google/protobuf/struct.pb.h>
 #include <google/protobuf/util/json_util.h>
 #include <re2/re2.h>
 #include <sys/stat.h>
@@ -47,6 +48,21 @@ protected:
         return files[0];
     }
 
+    // The password file's entries, the file parsed as JSON; nothing when it
+    // is not valid JSON.
+    std::optional<std::set<std::pair<std::string, std::string>>> fileEntries() {
+        const auto content = fileContent(passwordFile());
+        google::protobuf::ListValue list;
+        if (!content || !google::protobuf::util::JsonStringToMessage(*content, &list).ok())
+            return std::nullopt;
+        std::set<std::pair<std::string, std::string>> entries;
+        for (const auto& entry : list.values()) {
+            const auto& fields = entry.struct_value().fields();
+            entries.emplace(fields.at("username").string_value(), fields.at("password").string_value());
+        }
+        return entries;
+    }
+
     // The UserCreate requests the fake Manager got, in order.
     std::vector<pb::User::CreateRequest> createRequests() {
         std::vector<pb::User::CreateRequest> requests;
@@ -69,8 +85,10 @@ Call createCall(const std::string& name, const std::string& password, const std:
 
 Call getCall(const std::string& name) { return authCall("UserGet", R"({"username":")" + name + R"("})"); }
 
+// One row at a time: the calls, and the replies queued per method, come in
+// row order.
 std::vector<std::string> importArgs(std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"user", "import", "rows.txt"};
+    std::vector<std::string> args = {"user", "import", "rows.txt", "--parallel", "1"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -498,6 +516,53 @@ TEST_F(UserImportTest, FullDiskStopsBeforeTheCreate) {
         r.err.substr(0, r.err.find('\n') + 1),
         "row 3 (bob): cannot save the password of user 'bob': write " + file.string() + ": file too large"))
         << r.err;
+}
+
+// Creates at work at once, the Manager refusing one name as taken: the
+// password taken back is that row's own, whichever was saved last.
+TEST_F(UserImportTest, ParallelTakeBackRemovesItsOwnEntry) {
+    std::ofstream(workDir() / "rows.txt") << "username\nalice\nbob\ncarol\n";
+    const auto reply = [](const std::string& name, int ms, fake::Reply reply) {
+        return std::pair{
+            std::string("UserCreate"),
+            fake::Reply::to('"' + name + '"', fake::Reply::after(std::chrono::milliseconds(ms), reply))};
+    };
+    const RunResult r =
+        run({.args = std::vector<std::string>{"user", "import", "rows.txt", "--parallel", "3"},
+             .replies = {reply("alice", 600, fake::Reply::ok()), reply("bob", 200, kExists),
+                         reply("carol", 400, fake::Reply::ok())}});
+    std::set<std::pair<std::string, std::string>> created;
+    for (const auto& request : createRequests()) {
+        if (request.username() != "bob") created.emplace(request.username(), request.password());
+    }
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(fileEntries(), created);
+    EXPECT_EQ(r.exitCode, 1);
+    expectErrLines(
+        r.err, {"row 3 (bob): user creation failed: user exists", "2 of 3 users created; 1 failed (row 3)"});
+}
+
+// Killed outright while creates are at work and others' passwords are
+// taken back: the file is valid JSON and holds the password of every
+// create that was sent.
+TEST_F(UserImportTest, KilledWithCreatesAtWorkKeepsEverySentPassword) {
+    std::string rows = "username\nkept1\nkept2\n";
+    for (int i = 0; i < 3000; ++i) rows += "taken" + std::to_string(i) + "\n";
+    std::ofstream(workDir() / "rows.txt") << rows;
+    const RunResult r =
+        run({.args = std::vector<std::string>{"user", "import", "rows.txt", "--parallel", "4"},
+             .replies = {{"UserCreate", fake::Reply::to(R"("kept)", fake::Reply::stall())},
+                         {"UserCreate", kExists}},
+             .runUnder = {"/usr/bin/timeout", "-s", "KILL", "1"}});
+    EXPECT_TRUE(r.out.empty() || r.out.starts_with("Successfully")) << r.out;
+    const auto entries = fileEntries();
+    ASSERT_TRUE(entries) << "not valid JSON: " << fileContent(passwordFile()).value_or("");
+    for (const auto& request : createRequests()) {
+        if (request.username().starts_with("kept")) {
+            EXPECT_TRUE(entries->contains({request.username(), request.password()})) << request.username();
+        }
+    }
+    EXPECT_GE(createRequests().size(), 3u) << "the run was killed before any password was taken back";
 }
 
 }  // namespace

@@ -49,8 +49,10 @@ std::vector<std::string> update(std::vector<std::string> more) {
     return args;
 }
 
+// One row at a time: the calls, and the replies queued per method, come in
+// row order.
 std::vector<std::string> fromFile(std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"user", "update", "--from-file", "rows.txt"};
+    std::vector<std::string> args = {"user", "update", "--from-file", "rows.txt", "--parallel", "1"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -217,7 +219,7 @@ TEST_F(UserUpdateTest, FromFile) {
           .out = "Updated user 'alice': group staff -> ops\n",
           .calls = {listCall("alice"), updateCall("alice", 3, "ops", false)}}},
         {"standard input",
-         {.args = {"user", "update", "--from-file", "-"},
+         {.args = {"user", "update", "--from-file", "-", "--parallel", "1"},
           .stdinText = "username,device-limit\nalice,9\n",
           .replies = {{"RegularUserList", listing({kAlice})}, {"UserUpdate", fake::Reply::ok()}},
           .out = "Updated user 'alice': device limit 3 -> 9\n",
@@ -342,6 +344,20 @@ TEST_F(UserUpdateTest, FileRefusals) {
          {.args = update({"--dry-run", "--device-limit", "5"}),
           .errLines = {"--dry-run only applies with --from-file"}}},
     });
+}
+
+// A user named twice is updated in row order, even with rows at work at
+// once: the second row reads the user only once the first one's update is
+// over.
+TEST_F(UserUpdateTest, UserNamedTwiceUpdatedInTurn) {
+    runBulk({.args = {"user", "update", "--from-file", "rows.txt", "--parallel", "4"},
+             .fileText = "username,device-limit\nalice,5\nalice,6\n",
+             .replies = {{"RegularUserList",
+                          fake::Reply::after(std::chrono::milliseconds(300), listing({kAlice}))},
+                         {"UserUpdate", fake::Reply::ok()}},
+             .out = "Updated user 'alice': device limit 3 -> 5\nUpdated user 'alice': device limit 3 -> 6\n",
+             .calls = {listCall("alice"), updateCall("alice", 5, "staff", false), listCall("alice"),
+                       updateCall("alice", 6, "staff", false)}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -71,6 +72,34 @@ util::Status sync(int fd, const std::string& path) {
     return {};
 }
 
+// Copies size bytes at at of from into to at toAt.
+util::Status copyRange(int from, const std::string& fromPath, off_t at, off_t size, int to,
+                       const std::string& toPath, off_t toAt) {
+    char buffer[65536];
+    while (size > 0) {
+        const ssize_t n = ::pread(from, buffer, std::min<off_t>(size, sizeof buffer), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return util::osError("read", fromPath, n < 0 ? errno : EIO);
+        if (auto st = writeAllAt(to, std::string_view(buffer, static_cast<std::size_t>(n)), toAt, toPath);
+            !st.ok()) {
+            return st;
+        }
+        at += n;
+        toAt += n;
+        size -= n;
+    }
+    return {};
+}
+
+// Syncs the directory of path, so that a rename into it lasts.
+util::Status syncDirectoryOf(const std::string& path) {
+    const std::string dir = path.substr(0, path.rfind('/') + 1);
+    util::Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen()) return util::osError("open", dir, errno);
+    if (::fsync(fd.get()) != 0) return util::osError("fsync", dir, errno);
+    return {};
+}
+
 // A new file "[\n]" in dir.
 util::Result<NewFile> createIn(const std::string& dir, const std::string& stamp) {
     auto file = createNewFile(dir, "user_import_", stamp);
@@ -124,7 +153,7 @@ util::Result<NewFile> createNewFile(const std::string& dir, std::string_view pre
     for (int copy = 1;; ++copy) {
         const std::string suffix = copy == 1 ? "" : fmt::format("_{}", copy);
         const std::string path = util::cleanPath(fmt::format("{}/{}{}{}.txt", dir, prefix, stamp, suffix));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return util::osError("open", path, errno);
         if (::fchmod(fd, 0600) != 0) {
@@ -170,9 +199,11 @@ util::Status PasswordFile::create() {
     return {};
 }
 
-util::Status PasswordFile::add(const std::string& username, const std::string& password) {
+util::Result<PasswordFile::Entry> PasswordFile::add(const std::string& username,
+                                                    const std::string& password) {
+    const std::lock_guard lock(mutex_);
     if (fd_ < 0) {
-        if (auto st = create(); !st.ok()) return st;
+        if (auto st = create(); !st.ok()) return st.error();
     }
     std::string bytes;
     appendUserEntry(bytes, entries_ == 0, username, password);
@@ -184,24 +215,74 @@ util::Status PasswordFile::add(const std::string& username, const std::string& p
         (void)closeArray();
         return util::errorf("cannot save the password of user '{}': {}", username, st.error());
     }
-    last_ = end_;
-    end_ += static_cast<off_t>(bytes.size() - kTail.size());
+    const auto size = static_cast<off_t>(bytes.size() - kTail.size());
+    const Entry entry = nextEntry_++;
+    open_.emplace(entry, Span{end_, size});
+    end_ += size;
     ++entries_;
-    return {};
+    return entry;
 }
 
-util::Status PasswordFile::takeBack() {
-    end_ = last_;
-    --entries_;
-    return closeArray();
+util::Status PasswordFile::takeBack(Entry entry) {
+    const std::lock_guard lock(mutex_);
+    const auto found = open_.find(entry);
+    const Span span = found->second;
+    open_.erase(found);
+    return rewriteWithout(span);
+}
+
+void PasswordFile::keep(Entry entry) {
+    const std::lock_guard lock(mutex_);
+    open_.erase(entry);
 }
 
 void PasswordFile::removeIfEmpty() {
+    const std::lock_guard lock(mutex_);
     if (fd_ < 0 || entries_ > 0) return;
     ::close(fd_);
     fd_ = -1;
     ::unlink(path_.c_str());
     path_.clear();
+}
+
+// A new file of every entry but span's, renamed over the old one: the file
+// is whole at every moment, and the entries after span keep their bytes.
+util::Status PasswordFile::rewriteWithout(Span span) {
+    // The first entry has no comma before it: the next one's goes with it.
+    const bool first = span.start == 1;
+    const off_t cut = span.size + (first && span.start + span.size < end_ ? 1 : 0);
+    // Hidden, and not named like a password file: one left by a run killed
+    // meanwhile is not taken for the file.
+    const std::size_t slash = path_.rfind('/') + 1;
+    const std::string newPath = path_.substr(0, slash) + "." + path_.substr(slash) + ".new";
+    const int fd = ::open(newPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return util::osError("open", newPath, errno);
+    util::Status st = ::fchmod(fd, 0600) == 0 ? util::Status() : util::osError("chmod", newPath, errno);
+    if (st.ok()) st = copyRange(fd_, path_, 0, span.start, fd, newPath, 0);
+    if (st.ok())
+        st = copyRange(fd_, path_, span.start + cut, end_ - span.start - cut, fd, newPath, span.start);
+    if (st.ok()) st = writeAllAt(fd, kTail, end_ - cut, newPath);
+    if (st.ok()) st = sync(fd, newPath);
+    if (st.ok() && ::rename(newPath.c_str(), path_.c_str()) != 0)
+        st = util::osError("rename", newPath, errno);
+    if (!st.ok()) {
+        ::close(fd);
+        ::unlink(newPath.c_str());
+        return st;
+    }
+    ::close(fd_);
+    fd_ = fd;
+    end_ -= cut;
+    --entries_;
+    for (auto& [entry, other] : open_) {
+        if (other.start < span.start) continue;
+        if (cut > span.size && other.start == span.start + span.size) {
+            other = {span.start, other.size - 1};  // now the first entry, without its comma
+        } else {
+            other.start -= cut;
+        }
+    }
+    return syncDirectoryOf(path_);
 }
 
 // Closes the array at end_ and cuts what lies beyond.
