@@ -167,10 +167,11 @@ TEST_F(FaultConnectionTest, ManagerHangsUp) {
 class FaultBulkTest : public BulkTest {};
 
 // Each stops the run. Only the Manager knows whether a cut-off delete was
-// done; one that never left was not.
+// done; one that never left was not. One row at a time, so that the second
+// row is surely not tried.
 TEST_F(FaultBulkTest, NeverSentFailsCutOffMayHaveBeenDone) {
     std::ofstream(workDir() / "rows.txt") << "alice\nbob\n";
-    const std::vector<std::string> args = {"user", "delete", "--from-file", "rows.txt"};
+    const std::vector<std::string> args = {"user", "delete", "--from-file", "rows.txt", "--parallel", "1"};
     const RunResult down = run({.args = args, .managerDown = true});
     EXPECT_EQ(down.exitCode, 1);
     expectErrLines(down.err, {"row 1 (alice): failed to delete user: " + transportText(),
