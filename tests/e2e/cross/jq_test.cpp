@@ -123,7 +123,7 @@ class JqBulkTest : public BulkTest {};
 // A bulk run filters each row's line: there too a deep value is freed, and
 // every row is told.
 TEST_F(JqBulkTest, DeeplyNestedValuesOnEachRow) {
-    runBulk({.args = {"user", "delete", "--from-file", "rows.txt", "--jq",
+    runBulk({.args = {"user", "delete", "--from-file", "rows.txt", "--parallel", "1", "--jq",
                       "(reduce range(1000000) as $i (null; [.])) as $x | .value"},
              .fileText = "alice\nbob\n",
              .replies = {{"UserDelete", fake::Reply::ok()}},
