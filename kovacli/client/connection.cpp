@@ -174,10 +174,12 @@ void ManagerConnection::waitForChannel() {
 grpc::Status ManagerConnection::explain(const grpc::ClientContext& context, Deadline deadline,
                                         grpc::Status status) const {
     // Only when our own deadline has passed: a Manager may answer
-    // DEADLINE_EXCEEDED itself, in its own words.
+    // DEADLINE_EXCEEDED itself, in its own words. gRPC times the deadline on
+    // its own clock, which can end the call a little before ours reaches it.
+    constexpr auto kClockSlack = std::chrono::milliseconds(200);
     const CallTimeout bound = deadline.bound(options_.timeout);
     if (bound && status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED &&
-        std::chrono::system_clock::now() >= context.deadline()) {
+        std::chrono::system_clock::now() + kClockSlack >= context.deadline()) {
         return {grpc::StatusCode::DEADLINE_EXCEEDED, fmt::format("timed out after {} s", bound->count())};
     }
     return status;

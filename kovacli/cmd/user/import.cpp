@@ -125,11 +125,11 @@ util::Result<NewUser> userOfRow(const rows::Row& row) {
     return user;
 }
 
-// Codes of a create cut off in flight: the Manager may still create the
-// user after a lookup found none, so no lookup can clear it.
+// Codes of a create that may still be under way: cut off in flight, or
+// UNKNOWN (the Manager failed in a way it could not name). The Manager may
+// still create the user after a lookup found none, so no lookup can clear it.
 bool mayStillCreate(grpc::StatusCode code) {
-    return code == grpc::StatusCode::DEADLINE_EXCEEDED || code == grpc::StatusCode::CANCELLED ||
-           code == grpc::StatusCode::UNKNOWN || code == grpc::StatusCode::UNAVAILABLE;
+    return endsCallCutOff(code) || code == grpc::StatusCode::UNKNOWN;
 }
 
 // A failed create as the row's outcome, in user create's words; one cut

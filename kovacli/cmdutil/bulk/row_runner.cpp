@@ -510,11 +510,14 @@ util::Error RowOutcome::singleError(std::string_view failure) const {
     return util::Error(text);
 }
 
+bool endsCallCutOff(grpc::StatusCode code) {
+    return code == grpc::StatusCode::UNAVAILABLE || code == grpc::StatusCode::DEADLINE_EXCEEDED ||
+           code == grpc::StatusCode::CANCELLED;
+}
+
 RowOutcome failedCall(const CallStatus& status, std::string_view failure) {
     const grpc::StatusCode code = status.error_code();
-    const bool cutOff = code == grpc::StatusCode::UNAVAILABLE ||
-                        code == grpc::StatusCode::DEADLINE_EXCEEDED || code == grpc::StatusCode::CANCELLED;
-    if (status.left && cutOff) return RowOutcome::uncertain(grpcErrorDesc(status));
+    if (status.left && endsCallCutOff(code)) return RowOutcome::uncertain(grpcErrorDesc(status));
     const util::Error error = util::errorf("{}: {}", failure, grpcErrorDesc(status));
     switch (code) {
         case grpc::StatusCode::UNAUTHENTICATED:

@@ -170,6 +170,10 @@ void addParallelFlag(cli::Command& cmd, int32_t& parallel);
 void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRunUsage& usage,
                     std::string_view single);
 
+// Whether a call that failed with this code may have been cut off in
+// flight (the connection lost, the deadline passed, the call cancelled).
+bool endsCallCutOff(grpc::StatusCode code);
+
 // A failed call that changes something as a row's outcome, "<failure>:
 // <reason>": a refused session (UNAUTHENTICATED) or an unreachable Manager
 // (UNAVAILABLE, DEADLINE_EXCEEDED) stops the run, anything else fails the
