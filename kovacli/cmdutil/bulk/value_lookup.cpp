@@ -59,10 +59,12 @@ LookupFunc lookUpInListing(App& app, Method<Req, Resp> method, ItemsField<Resp, 
                             const auto callPage = [&app, &accessToken, method, &failure](const Req& request) {
                                 return callWithToken(app, accessToken, method, request, failure);
                             };
+                            // No progress line of its own: the walk runs on a worker
+                            // thread, beside the runner's line.
                             util::Status walked = walkAllPages(
                                 Req(), kAllPageSize, callPage, items,
                                 [&](Resp& first, bool) { return keep(*std::invoke(items, first)); }, keep,
-                                std::cerr, showWalkProgress(true));
+                                std::cerr, /*progressOn=*/false);
                             if (!walked.ok()) return walked.error();
                             return keys;
                         });
