@@ -150,6 +150,7 @@ public:
     // yaml-cpp's mark (0-based, its column in bytes) as ours.
     Mark markOf(const YAML::Mark& at) {
         const std::size_t pos = std::clamp<std::size_t>(std::max(at.pos, 0), 0, text_.size());
+        if (pos == text_.size()) return endMark();
         const std::size_t lineStart = pos - std::min<std::size_t>(std::max(at.column, 0), pos);
         // The marks come mostly in order along a line: counting goes on
         // from the latest one there.
@@ -157,6 +158,16 @@ public:
         column_.characters += text::runeCount(text_.substr(column_.pos, pos - column_.pos));
         column_.pos = pos;
         return Mark{std::max(at.line, 0) + 1, static_cast<int>(column_.characters) + 1};
+    }
+
+    // The end of the text, where yaml-cpp's marks have column 0.
+    Mark endMark() {
+        if (!end_) {
+            const std::size_t lastLine = text_.rfind('\n') + 1;  // 0 without a line feed
+            end_ = Mark{static_cast<int>(std::ranges::count(text_, '\n')) + 1,
+                        static_cast<int>(text::runeCount(text_.substr(lastLine))) + 1};
+        }
+        return *end_;
     }
 
     // Where reading stopped when yaml-cpp was refused a slice of the text.
@@ -298,6 +309,7 @@ private:
     std::vector<Frame> frames_;
     YAML::Mark latest_;
     int documents_ = 0;
+    std::optional<Mark> end_;
     struct {
         std::size_t lineStart = 0;
         std::size_t pos = 0;
