@@ -6,7 +6,7 @@ usage: pyyaml_reads.py WRITTEN.yaml STRINGS.json
 
 STRINGS.json is the list of strings; WRITTEN.yaml holds each as
 values.case-<i>, items[i] and a key of keys (keys.<string>: case-<i>).
-Exits 77 when PyYAML is not installed, 1 naming each difference."""
+Exits 77 when PyYAML is not installed, 1 naming the differences."""
 import json
 import sys
 
@@ -20,16 +20,18 @@ with open(sys.argv[1], encoding="utf-8") as f:
 with open(sys.argv[2], encoding="utf-8") as f:
     strings = json.load(f)
 
-cases = {"case-%d" % i: text for i, text in enumerate(strings)}
-wanted = {
-    "values": cases,
-    "items": strings,
-    "keys": {text: case for case, text in cases.items()},
-}
-differences = 0
-for section, want in wanted.items():
-    got = document.get(section)
-    if got != want:
-        differences += 1
-        print("PyYAML read %s differently: %r" % (section, got)[:2000])
+values = document.get("values") or {}
+items = document.get("items") or []
+keys = document.get("keys") or {}
+keys_read = {case: key for key, case in keys.items()}
+differences = []
+for i, text in enumerate(strings):
+    case = "case-%d" % i
+    for where, got in (("values." + case, values.get(case)),
+                       ("items[%d]" % i, items[i] if i < len(items) else None),
+                       ("the key of " + case, keys_read.get(case))):
+        if got != text:
+            differences.append("%s: wrote %r, PyYAML read %r" % (where, text[:80], got))
+for line in differences[:40]:
+    print(line)
 sys.exit(1 if differences else 0)
