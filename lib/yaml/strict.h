@@ -95,6 +95,7 @@ struct Tree;
 // reading goes on.
 class Node {
 public:
+    // Where the node starts; a value written as nothing is placed at its key.
     Mark mark() const;
     const std::string& path() const { return path_; }
     // Written as nothing, ~, null, Null or NULL, unquoted.
