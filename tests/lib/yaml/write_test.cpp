@@ -120,6 +120,15 @@ TEST(ScalarTest, WritesPlainOnlyWhatEveryReaderReadsAsTheSameString) {
     }
 }
 
+// A YAML escape stands for a character, not a byte: "\x80" reads as U+0080,
+// so no lone byte can be written to read back as itself.
+TEST(ScalarTest, RefusesEveryLoneByteBeyondAscii) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        EXPECT_EQ(scalar(std::string(1, static_cast<char>(byte))), std::nullopt) << byte;
+        EXPECT_EQ(scalar("name " + std::string(1, static_cast<char>(byte)) + " x"), std::nullopt) << byte;
+    }
+}
+
 TEST(WriterTest, WritesBlockStyleInTheCallersOrder) {
     Writer w;
     w.comment("kovacli state");
