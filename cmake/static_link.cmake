@@ -2,7 +2,9 @@
 #
 # kovacli runs once per command, and a process that maps the ~57 shared
 # libraries of gRPC, protobuf, RE2 and abseil spends most of its start-up in
-# the dynamic loader. So kovacli takes those from the Debian archives (.a).
+# the dynamic loader. So kovacli takes those from the Debian archives (.a),
+# and yaml-cpp's too (lib/yaml): one library less to load at every start and
+# for the package to depend on.
 # glibc stays shared (a static glibc breaks getaddrinfo and NSS), and so do
 # fmt and libqrencode, which Debian ships shared only, libjq (its archive
 # would need libonig's; the package asks for a libjq1 with the fix to
@@ -10,10 +12,11 @@
 # every program to use its one copy. Tests and the development
 # Manager stay shared: they link much faster.
 #
-# PkgConfig::GRPCPP, ::PROTOBUF and ::RE2 keep naming the shared libraries,
-# except for an executable marked by kova_link_static(): there the first
-# names every archive, in one group because abseil's archives depend on each
-# other in circles, and the other two name nothing.
+# PkgConfig::GRPCPP, ::PROTOBUF, ::RE2 and ::YAML_CPP keep naming the shared
+# libraries, except for an executable marked by kova_link_static(): there the
+# first names every archive of the gRPC stack, in one group because abseil's
+# archives depend on each other in circles, ::PROTOBUF and ::RE2 name
+# nothing, and ::YAML_CPP names yaml-cpp's archive, which needs nothing more.
 # Only release builds pay for the static link: Debug, sanitizer and fuzzing
 # builds exist to be tested, and a shared link is much faster there.
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT KOVA_SANITIZE AND NOT KOVA_BUILD_FUZZERS)
@@ -57,4 +60,9 @@ if(KOVA_STATIC_LINK)
     set_property(TARGET PkgConfig::${pkg} PROPERTY INTERFACE_LINK_LIBRARIES
       "$<$<NOT:${isStatic}>:${sharedLibs}>")
   endforeach()
+
+  find_library(KOVA_ARCHIVE_yaml_cpp NAMES libyaml-cpp.a REQUIRED)
+  get_target_property(sharedLibs PkgConfig::YAML_CPP INTERFACE_LINK_LIBRARIES)
+  set_property(TARGET PkgConfig::YAML_CPP PROPERTY INTERFACE_LINK_LIBRARIES
+    "$<IF:${isStatic},${KOVA_ARCHIVE_yaml_cpp},${sharedLibs}>")
 endif()

@@ -12,6 +12,7 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libre2-dev nlohmann-json3-dev libfmt-dev libqrencode-dev libssl-dev zlib1g-dev libjq-dev
+  libyaml-cpp-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -19,6 +20,7 @@ test_packages=(
   zbar-tools bash-completion zsh fish
   man-db groff-base
   lintian file
+  python3-yaml
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 

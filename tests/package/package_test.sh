@@ -25,6 +25,8 @@ done
 kovacli_deb=$(printf '%s\n' "${debs[@]}" | grep '/kovacli_')
 depends=$(dpkg-deb -f "$kovacli_deb" Depends)
 [[ ", $depends, " == *", libjq1 (>= 1.6-2.1+deb12u3), "* ]] || fail "kovacli does not depend on the mended libjq1: $depends"
+# yaml-cpp is linked from its archive (cmake/static_link.cmake).
+[[ $depends != *libyaml-cpp* ]] || fail "kovacli depends on the shared yaml-cpp: $depends"
 
 # No errors (E:) from lintian; warnings are listed in packaging/README.md.
 report=$(lintian --no-tag-display-limit "${debs[@]}" 2>&1) || true
