@@ -20,11 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "harness.h"
 #include "manager/web-manager/api.grpc.pb.h"
 
 extern char** environ;
 
 namespace {
+
+using dmtest::tempDir;
 
 namespace pb = manager::v25::web_manager;
 using Stub = pb::KovaManager::Stub;
@@ -190,12 +193,6 @@ grpc::Status signIn(Stub& stub, const std::string& user, const std::string& pass
     const grpc::Status status = stub.AuthLoginWithPassword(context().get(), req, &reply);
     if (tokens) *tokens = reply.token();
     return status;
-}
-
-std::string tempDir() {
-    std::string dir = ::testing::TempDir() + "devmanager-XXXXXX";
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    return dir;
 }
 
 std::string readAll(const std::string& path) {
