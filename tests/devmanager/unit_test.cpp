@@ -131,6 +131,8 @@ TEST(RulesTest, ValuesAreCheckedLikeTheManager) {
         {"password 129", rules::checkPassword(std::string(127, 'a') + "1!"), false},
         {"name Han", rules::checkName("name", "网络一"), true},
         {"name accent", rules::checkName("name", "réseau"), false},
+        {"user group name of any signs", rules::checkUserGroupName("# a: 'b'"), true},
+        {"user group name of one letter", rules::checkUserGroupName("é"), false},
         {"cidr v4", rules::checkCidr("10.0.0.0/8"), true},
         {"cidr v6", rules::checkCidr("fd00::/129"), false},
         {"cidr word", rules::checkCidr("abc/def"), false},
