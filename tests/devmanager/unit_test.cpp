@@ -192,6 +192,41 @@ TEST(OptionsTest, CallDelayTakesADurationUpToAMinute) {
     }
 }
 
+TEST(OptionsTest, GenerateTakesCountsOfKindsEachOptional) {
+    auto options = parseOptions({}, nullptr);
+    ASSERT_TRUE(options.ok());
+    EXPECT_FALSE(options->generate);
+
+    options = parseOptions({"--generate", "networks=2000,users=10000,network-groups=0"}, nullptr);
+    ASSERT_TRUE(options.ok()) << options.error().message();
+    ASSERT_TRUE(options->generate);
+    EXPECT_EQ(options->generate->users, 10000);
+    EXPECT_EQ(options->generate->userGroups, 0);
+    EXPECT_EQ(options->generate->networks, 2000);
+    EXPECT_EQ(options->generate->networkGroups, 0);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"", "--generate needs kind=count items such as users=10000,networks=200, got ''"},
+        {"users", "--generate needs kind=count items such as users=10000,networks=200, got 'users'"},
+        {"users=1,", "--generate needs kind=count items such as users=10000,networks=200, got ''"},
+        {"groups=5",
+         "--generate knows no kind 'groups'; the kinds are users, user-groups, networks, network-groups"},
+        {"Users=5",
+         "--generate knows no kind 'Users'; the kinds are users, user-groups, networks, network-groups"},
+        {"users=5,users=6", "--generate names users twice"},
+        {"users=many", "--generate users needs a whole number, got 'many'"},
+        {"users=", "--generate users needs a whole number, got ''"},
+        {"networks=-1", "--generate networks must be 0-40000, got -1"},
+        {"users=100001", "--generate users must be 0-100000, got 100001"},
+        {"user-groups=1e3", "--generate user-groups needs a whole number, got '1e3'"},
+    };
+    for (const auto& [spec, message] : refused) {
+        options = parseOptions({"--generate", spec}, nullptr);
+        ASSERT_FALSE(options.ok()) << spec;
+        EXPECT_EQ(options.error().message(), message);
+    }
+}
+
 TEST(OptionsTest, ListenAcceptsLoopbackOnly) {
     const std::pair<const char*, bool> cases[] = {
         {"localhost:7926", true},    {"127.0.0.1:1", true},
