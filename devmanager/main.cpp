@@ -9,6 +9,7 @@
 #include "crypto/crypto.h"
 #include "options.h"
 #include "server.h"
+#include "state/generate.h"
 #include "state/seed.h"
 
 namespace {
@@ -39,8 +40,12 @@ int main(int argc, char** argv) {
 
     const bool generated = !options->adminPassword;
     const std::string password = generated ? crypto::randomPassword() : *options->adminPassword;
-    auto store = openStore(options->statePath,
-                           [&] { return seedState(options->adminUsername, password, systemNow()); });
+    auto store = openStore(options->statePath, [&] {
+        const int64_t now = systemNow();
+        State state = seedState(options->adminUsername, password, now);
+        if (options->generate) generateSetup(state, *options->generate, now);
+        return state;
+    });
     if (!store.ok()) return fail(store.error().message());
 
     Settings settings;
@@ -55,9 +60,14 @@ int main(int argc, char** argv) {
               << "state: " << (store->path.empty() ? "in memory, lost at exit" : store->path) << "\n";
     if (store->loaded) {
         std::cout << "administrators and their passwords come from the state file\n";
+        if (options->generate) std::cout << "--generate not applied: the state comes from the state file\n";
     } else {
         std::cout << "administrator: " << options->adminUsername << "\n";
         if (generated) std::cout << "generated password (shown once): " << password << "\n";
+        if (options->generate) {
+            std::cout << "generated setup: " << describe(*options->generate)
+                      << "; generated users sign in with " << kGeneratedPassword << "\n";
+        }
     }
     std::cout << "stop with Ctrl-C or SIGTERM" << std::endl;
 

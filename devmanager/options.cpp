@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "service/shared/error_status.h"
 #include "service/shared/request_rules.h"
@@ -39,6 +41,47 @@ util::Result<std::chrono::milliseconds> parseCallDelay(const std::string& text) 
     if (!delay) return util::errorf("--call-delay needs a duration such as 20ms or 1s, got '{}'", text);
     if (*delay > kMaxCallDelay) return util::errorf("--call-delay must be at most 1m, got '{}'", text);
     return *delay;
+}
+
+std::vector<std::string> splitOnCommas(const std::string& text) {
+    std::vector<std::string> items;
+    for (std::size_t start = 0;;) {
+        const auto comma = text.find(',', start);
+        items.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
+
+// The SPEC of --generate: kind=count items separated by commas, each kind
+// at most once.
+util::Result<GenerateSpec> parseGenerate(const std::string& text) {
+    GenerateSpec spec;
+    std::set<std::string> named;
+    for (const std::string& item : splitOnCommas(text)) {
+        const auto eq = item.find('=');
+        if (eq == std::string::npos) {
+            return util::errorf(
+                "--generate needs kind=count items such as users=10000,networks=200, got '{}'", item);
+        }
+        const std::string name = item.substr(0, eq);
+        const auto kind = std::find_if(kGeneratedKinds.begin(), kGeneratedKinds.end(),
+                                       [&](const GeneratedKind& k) { return k.name == name; });
+        if (kind == kGeneratedKinds.end()) {
+            std::vector<std::string_view> kinds;
+            for (const GeneratedKind& k : kGeneratedKinds) kinds.push_back(k.name);
+            return util::errorf("--generate knows no kind '{}'; the kinds are {}", name,
+                                fmt::join(kinds, ", "));
+        }
+        if (!named.insert(name).second) return util::errorf("--generate names {} twice", name);
+        auto count = parseNumber(item.substr(eq + 1), "--generate " + name);
+        if (!count.ok()) return count.error();
+        if (*count < 0 || *count > kind->most) {
+            return util::errorf("--generate {} must be 0-{}, got {}", name, kind->most, *count);
+        }
+        spec.*kind->count = static_cast<int>(*count);
+    }
+    return spec;
 }
 
 bool isLoopback(const std::string& host) {
@@ -98,7 +141,8 @@ util::Result<Options> parseOptions(const std::vector<std::string>& args, const c
             value = arg.substr(eq + 1);
         }
         static const char* const kKnown[] = {"--listen",         "--state",     "--admin-username",
-                                             "--admin-password", "--token-ttl", "--call-delay"};
+                                             "--admin-password", "--token-ttl", "--call-delay",
+                                             "--generate"};
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             return util::errorf("unknown option '{}'; see --help", arg);
         }
@@ -123,6 +167,11 @@ util::Result<Options> parseOptions(const std::vector<std::string>& args, const c
         auto delay = parseCallDelay(values["--call-delay"]);
         if (!delay.ok()) return delay.error();
         options.callDelay = *delay;
+    }
+    if (values.count("--generate")) {
+        auto spec = parseGenerate(values["--generate"]);
+        if (!spec.ok()) return spec.error();
+        options.generate = *spec;
     }
     if (values.count("--listen")) {
         auto address = parseListen(values["--listen"]);
@@ -162,6 +211,9 @@ Options:
                           tokens live 24 times as long
   --call-delay DURATION   wait this long in every call, holding no lock, as a
                           distant Manager would (20ms, 1s; default none)
+  --generate SPEC         add a generated setup to a new state, e.g.
+                          users=10000,user-groups=500,networks=2000,network-groups=200;
+                          the start-up lines give its users' password
   -h, --help              show this text
 
 SIGINT or SIGTERM stops the server cleanly.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "state/generate.h"
 #include "util/error.h"
 
 namespace devmanager {
@@ -31,6 +32,7 @@ struct Options {
     std::optional<std::string> adminPassword;  // none: a random one is made
     int64_t tokenTtlSeconds = 3600;
     std::chrono::milliseconds callDelay{0};  // added to every call, outside the lock
+    std::optional<GenerateSpec> generate;    // added to a new state
     bool help = false;
 };
 

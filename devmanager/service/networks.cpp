@@ -20,8 +20,6 @@ constexpr Operation kCreateNetworkGroup{"create network group", words::kNetworkM
 constexpr Operation kUpdateNetworkGroup{"update network group", words::kNetworkManagement, words::kNormal};
 constexpr Operation kDeleteNetworkGroup{"delete network group", words::kNetworkManagement, words::kLow};
 
-constexpr std::string_view kCreatedProp = "custom";
-
 using Strings = google::protobuf::RepeatedPtrField<std::string>;
 
 bool isAmong(const Strings& ids, const std::string& id) {
@@ -144,7 +142,7 @@ grpc::Status DevManager::NetworkCreate(grpc::ServerContext* ctx, const pb::Netwo
         Network n;
         n.id = std::to_string(call.state.counters.nextNetworkId++);
         n.name = req->network_name();
-        n.prop = std::string(kCreatedProp);
+        n.prop = std::string(words::kCustomProp);
         n.groupId = req->network_group_id();
         n.routedNetworks.assign(req->routed_networks().begin(), req->routed_networks().end());
         n.encryption = algorithm;

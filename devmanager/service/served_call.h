@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "service/shared/verification_codes.h"
+#include "state/group_commit.h"
 #include "state/sessions.h"
 #include "state/state.h"
 
@@ -35,6 +36,7 @@ struct Settings {
     // in flight show their worth against a Manager that waits.
     std::chrono::milliseconds callDelay{0};
     Pause pause = sleepFor;
+    StateWriter stateWriter = writeState;
 };
 
 // What a mutating method records in the audit log.

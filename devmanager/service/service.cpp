@@ -30,7 +30,10 @@ int64_t systemNow() {
 }
 
 DevManager::DevManager(Store& store, Settings settings, Clock clock)
-    : store_(store), settings_(std::move(settings)), clock_(std::move(clock)) {}
+    : store_(store),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      saves_(store_, mu_, settings_.stateWriter) {}
 
 grpc::Status DevManager::authorize(grpc::ServerContext* ctx, Access access, Call& call) {
     if (access == Access::Bare) return grpc::Status::OK;
@@ -78,7 +81,7 @@ grpc::Status DevManager::serve(grpc::ServerContext* ctx, std::string_view method
         }
         prepare();
     }
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     Call call(store_.state, settings_, codes_, clock_());
     grpc::Status status = authorize(ctx, *access, call);
     if (!status.ok()) return status;
@@ -87,12 +90,14 @@ grpc::Status DevManager::serve(grpc::ServerContext* ctx, std::string_view method
     } catch (const std::exception& e) {
         status = internal(e.what());
     }
-    if (auto entry = call.finishAudit(status)) {
-        audit::append(store_.state, std::move(*entry));
-        if (auto saved = store_.save(); !saved.ok()) {
-            call.log("state not saved: " + saved.error().message());
-            return internal("the change was made but could not be saved: " + saved.error().message());
-        }
+    auto entry = call.finishAudit(status);
+    if (!entry) return status;
+    audit::append(store_.state, std::move(*entry));
+    const GroupCommit::Ticket save = saves_.join();
+    lock.unlock();
+    if (auto saved = saves_.wait(save); !saved.ok()) {
+        call.log("state not saved: " + saved.error().message());
+        return internal("the change was made but could not be saved: " + saved.error().message());
     }
     return status;
 }

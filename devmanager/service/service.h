@@ -1,9 +1,11 @@
 // The development Manager's KovaManager service. Every method runs under
 // one lock on the state: serve() authorises the caller by the method's
-// entry in the access table, runs the method, writes the audit entry it
-// declared and saves the state when an entry was written (every change
-// leaves one). Slow work that needs no state, hashing passwords, runs before
-// the lock, so that calls spend that time side by side.
+// entry in the access table, runs the method and writes the audit entry it
+// declared. A call that wrote an entry (every change leaves one) is answered
+// once a save that holds it is done; it waits for that save without the
+// lock, beside the other calls the same save holds. Slow work that needs no
+// state, hashing passwords, runs before the lock, so that calls spend that
+// time side by side.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -16,6 +18,7 @@
 #include "manager/web-manager/api.grpc.pb.h"
 #include "service/method_access.h"
 #include "service/served_call.h"
+#include "state/group_commit.h"
 #include "state/store.h"
 
 namespace devmanager {
@@ -249,6 +252,7 @@ private:
     const Settings settings_;
     const Clock clock_;
     std::mutex mu_;
+    GroupCommit saves_;
     CodeBook codes_;
 };
 

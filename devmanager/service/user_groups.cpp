@@ -120,7 +120,7 @@ grpc::Status DevManager::UserGroupCreate(grpc::ServerContext* ctx, const pb::Use
                                          pb::Empty*) {
     return serve(ctx, __func__, [&](Call& call) {
         call.audit(kCreateUserGroup, req->group_name());
-        if (auto status = rules::checkName("user group name", req->group_name()); !status.ok()) return status;
+        if (auto status = rules::checkUserGroupName(req->group_name()); !status.ok()) return status;
         if (call.state.userGroup(req->group_name()))
             return conflictf("user group '{}' already exists", req->group_name());
         if (auto status = checkGroupRequest(call, *req); !status.ok()) return status;

@@ -14,7 +14,6 @@ namespace devmanager::audit {
 namespace {
 
 constexpr int64_t kHourMs = 3600LL * 1000;
-constexpr int64_t kDayMs = 24 * kHourMs;
 // 9999-12-31T23:59:59.999Z: later times do not fit the log's time format.
 constexpr int64_t kLatestMs = 253402300799999LL;
 

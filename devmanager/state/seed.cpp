@@ -10,8 +10,6 @@ namespace devmanager {
 namespace {
 
 constexpr int64_t kMinuteMs = 60 * 1000;
-constexpr int64_t kDayMs = 24 * 60 * kMinuteMs;
-constexpr int64_t kGiB = 1024LL * 1024 * 1024;
 
 const std::vector<bool> kWorkdays{true, true, true, true, true, false, false};
 const std::vector<bool> kEveryDay(7, true);

@@ -14,6 +14,9 @@
 
 namespace devmanager {
 
+inline constexpr int64_t kDayMs = 24 * 60 * 60 * 1000LL;
+inline constexpr int64_t kGiB = 1024LL * 1024 * 1024;
+
 // A client installation bound to a regular user by signing in from it.
 struct Device {
     std::string id;

@@ -6,9 +6,10 @@
 
 namespace devmanager {
 
-util::Status Store::save() const {
-    if (path.empty()) return {};
-    return util::replaceFile(path, stateToJson(state), 0600, util::ModeRule::keepExisting);
+util::Status writeState(const std::string& path, const State& state) {
+    auto replaced = util::replaceFile(path, stateToJson(state), 0600, util::ModeRule::keepExisting);
+    if (!replaced.ok()) return replaced;
+    return util::syncDirectoryOf(path);
 }
 
 util::Result<Store> openStore(const std::string& path, const std::function<State()>& seed) {
@@ -25,7 +26,8 @@ util::Result<Store> openStore(const std::string& path, const std::function<State
         return store;
     }
     store.state = seed();
-    if (auto saved = store.save(); !saved.ok()) return saved.error();
+    if (path.empty()) return store;
+    if (auto saved = writeState(path, store.state); !saved.ok()) return saved.error();
     return store;
 }
 

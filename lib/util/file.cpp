@@ -449,6 +449,14 @@ Status checkReplaceable(const std::string& path, size_t room) {
     return {};
 }
 
+Status syncDirectoryOf(const std::string& path) {
+    const std::string dir = dirName(path);
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen()) return osError("open", dir, errno);
+    if (::fsync(fd.get()) != 0) return osError("sync", dir, errno);
+    return {};
+}
+
 Status removeFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0) return osError("remove", path, errno);
     return {};

@@ -93,6 +93,10 @@ Status replaceFile(const std::string& path, std::string_view content, mode_t mod
 // signal too). Fails with the error replaceFile would have given.
 Status checkReplaceable(const std::string& path, size_t room);
 
+// Syncs the directory that holds path, so that a file renamed into it (as
+// replaceFile does) is still there after a crash.
+Status syncDirectoryOf(const std::string& path);
+
 Status removeFile(const std::string& path);
 
 // Writes all of content to fd, again after an interruption or a short

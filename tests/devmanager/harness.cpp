@@ -3,7 +3,9 @@
 #include <grpcpp/generic/generic_stub.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <stdexcept>
 
 #include "service/shared/error_status.h"
 #include "state/seed.h"
@@ -11,6 +13,12 @@
 namespace dmtest {
 
 std::string reason(const grpc::Status& status) { return devmanager::errorReason(status); }
+
+std::string tempDir() {
+    std::string dir = ::testing::TempDir() + "devmanager-XXXXXX";
+    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+    return dir;
+}
 
 void DevManagerTest::SetUp() {
     auto store =

@@ -31,6 +31,9 @@ inline constexpr int64_t kTokenTtlSeconds = 3600;
 // message when it holds none.
 std::string reason(const grpc::Status& status);
 
+// A new directory of the test's own.
+std::string tempDir();
+
 // A gRPC stub method: Status (Stub::*)(ClientContext*, const Req&, Reply*).
 template <typename Req, typename Reply>
 using Method = grpc::Status (Stub::*)(grpc::ClientContext*, const Req&, Reply*);

@@ -20,11 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "harness.h"
 #include "manager/web-manager/api.grpc.pb.h"
 
 extern char** environ;
 
 namespace {
+
+using dmtest::tempDir;
 
 namespace pb = manager::v25::web_manager;
 using Stub = pb::KovaManager::Stub;
@@ -192,12 +195,6 @@ grpc::Status signIn(Stub& stub, const std::string& user, const std::string& pass
     return status;
 }
 
-std::string tempDir() {
-    std::string dir = ::testing::TempDir() + "devmanager-XXXXXX";
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    return dir;
-}
-
 std::string readAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream ss;
@@ -229,8 +226,8 @@ TEST(ProgramTest, HelpSaysItIsADevelopmentServer) {
     EXPECT_EQ(help.finish(), 0);
     EXPECT_NE(help.output().find("development Manager"), std::string::npos);
     EXPECT_NE(help.output().find("NOT for production"), std::string::npos);
-    for (const char* option :
-         {"--listen", "--state", "--admin-username", "--admin-password", "--token-ttl", "--call-delay"}) {
+    for (const char* option : {"--listen", "--state", "--admin-username", "--admin-password", "--token-ttl",
+                               "--call-delay", "--generate"}) {
         EXPECT_NE(help.output().find(option), std::string::npos) << option;
     }
 }
@@ -252,6 +249,7 @@ TEST(ProgramTest, RefusesBadOptionsBeforeListening) {
         {{"--admin-username", "a b"}, "--admin-username"},
         {{"--verbose"}, "unknown option '--verbose'"},
         {{"--state"}, "--state needs a value"},
+        {{"--generate", "users=ten"}, "--generate users needs a whole number, got 'ten'"},
     };
     for (const Case& c : cases) {
         Program program(c.args);
@@ -346,6 +344,35 @@ TEST(ProgramTest, RestartWithStateKeepsEverything) {
     for (const char* op : {"create network", "create user", "reset password", "sign out"}) {
         EXPECT_NE(std::find(operations.begin(), operations.end(), op), operations.end()) << op;
     }
+    EXPECT_EQ(stop(second), 0);
+}
+
+uint64_t regularUserCount(Stub& stub, const std::string& token) {
+    pb::User::List users;
+    const grpc::Status status = stub.RegularUserList(context(token).get(), pb::User::ListRequest(), &users);
+    EXPECT_TRUE(status.ok()) << status.error_message();
+    return users.total();
+}
+
+TEST(ProgramTest, AGeneratedSetupIsAddedToANewStateOnly) {
+    const std::string state = tempDir() + "/state.json";
+    Running first = startServer(
+        {"--state", state, "--admin-password", "Adm1n!pass", "--generate", "users=30,networks=4"});
+    EXPECT_NE(first.program->output().find("generated setup: 30 users, 0 user-groups, 4 networks, 0 "
+                                           "network-groups; generated users sign in with Generated!pass1\n"),
+              std::string::npos)
+        << first.program->output();
+    pb::Auth::Tokens admin;
+    ASSERT_TRUE(signIn(*first.stub, "kovaadmin", "Adm1n!pass", &admin).ok());
+    EXPECT_EQ(regularUserCount(*first.stub, admin.access_token()), 4u + 30u) << "the seeded users stay";
+    EXPECT_TRUE(signIn(*first.stub, "no", "Generated!pass1", nullptr).ok());
+    EXPECT_EQ(stop(first), 0);
+
+    Running second = startServer({"--state", state, "--generate", "users=5"});
+    EXPECT_NE(second.program->output().find("--generate not applied: the state comes from the state file\n"),
+              std::string::npos)
+        << second.program->output();
+    EXPECT_EQ(regularUserCount(*second.stub, admin.access_token()), 34u);
     EXPECT_EQ(stop(second), 0);
 }
 

@@ -131,6 +131,8 @@ TEST(RulesTest, ValuesAreCheckedLikeTheManager) {
         {"password 129", rules::checkPassword(std::string(127, 'a') + "1!"), false},
         {"name Han", rules::checkName("name", "网络一"), true},
         {"name accent", rules::checkName("name", "réseau"), false},
+        {"user group name of any signs", rules::checkUserGroupName("# a: 'b'"), true},
+        {"user group name of one letter", rules::checkUserGroupName("é"), false},
         {"cidr v4", rules::checkCidr("10.0.0.0/8"), true},
         {"cidr v6", rules::checkCidr("fd00::/129"), false},
         {"cidr word", rules::checkCidr("abc/def"), false},
@@ -187,6 +189,41 @@ TEST(OptionsTest, CallDelayTakesADurationUpToAMinute) {
     }
     for (const char* text : {"", "ms", "20", "-5ms", "20 ms", "1.5s", "2m", "61s", "soon"}) {
         EXPECT_FALSE(parseOptions({"--call-delay", text}, nullptr).ok()) << text;
+    }
+}
+
+TEST(OptionsTest, GenerateTakesCountsOfKindsEachOptional) {
+    auto options = parseOptions({}, nullptr);
+    ASSERT_TRUE(options.ok());
+    EXPECT_FALSE(options->generate);
+
+    options = parseOptions({"--generate", "networks=2000,users=10000,network-groups=0"}, nullptr);
+    ASSERT_TRUE(options.ok()) << options.error().message();
+    ASSERT_TRUE(options->generate);
+    EXPECT_EQ(options->generate->users, 10000);
+    EXPECT_EQ(options->generate->userGroups, 0);
+    EXPECT_EQ(options->generate->networks, 2000);
+    EXPECT_EQ(options->generate->networkGroups, 0);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"", "--generate needs kind=count items such as users=10000,networks=200, got ''"},
+        {"users", "--generate needs kind=count items such as users=10000,networks=200, got 'users'"},
+        {"users=1,", "--generate needs kind=count items such as users=10000,networks=200, got ''"},
+        {"groups=5",
+         "--generate knows no kind 'groups'; the kinds are users, user-groups, networks, network-groups"},
+        {"Users=5",
+         "--generate knows no kind 'Users'; the kinds are users, user-groups, networks, network-groups"},
+        {"users=5,users=6", "--generate names users twice"},
+        {"users=many", "--generate users needs a whole number, got 'many'"},
+        {"users=", "--generate users needs a whole number, got ''"},
+        {"networks=-1", "--generate networks must be 0-40000, got -1"},
+        {"users=100001", "--generate users must be 0-100000, got 100001"},
+        {"user-groups=1e3", "--generate user-groups needs a whole number, got '1e3'"},
+    };
+    for (const auto& [spec, message] : refused) {
+        options = parseOptions({"--generate", spec}, nullptr);
+        ASSERT_FALSE(options.ok()) << spec;
+        EXPECT_EQ(options.error().message(), message);
     }
 }
 

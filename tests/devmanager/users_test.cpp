@@ -380,7 +380,13 @@ TEST_F(UsersTest, UserGroupRequestsAreChecked) {
          [](auto& r) { r.mutable_access_control()->mutable_traffic_rule()->set_limit_type("lots"); },
          grpc::StatusCode::INVALID_ARGUMENT},
         {"one-letter name", [](auto& r) { r.set_group_name("x"); }, grpc::StatusCode::INVALID_ARGUMENT},
+        {"17-letter name", [](auto& r) { r.set_group_name("abcdefghijklmnopq"); },
+         grpc::StatusCode::INVALID_ARGUMENT},
         {"Han name", [](auto& r) { r.set_group_name("夜班组"); }, grpc::StatusCode::OK},
+        // Only the length of a user group's name is checked, as the client checks it.
+        {"name of any signs", [](auto& r) { r.set_group_name("#late: 'shift' -"); }, grpc::StatusCode::OK},
+        {"name of 16 accented letters", [](auto& r) { r.set_group_name("éééééééééééééééé"); },
+         grpc::StatusCode::OK},
     };
     for (const Case& c : cases) {
         auto req = groupRequest("evening", {});

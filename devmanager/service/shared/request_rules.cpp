@@ -38,12 +38,18 @@ constexpr std::array<Country, 8> kCountries{{
     {"AU", "61", "澳大利亚", "Australia"},
 }};
 
+// Names count characters, not bytes.
+grpc::Status checkNameLength(std::string_view what, std::string_view name) {
+    const auto count = text::runeCount(name);
+    if (count < 2 || count > 16) return invalidf("{} must be 2-16 characters, got {}", what, count);
+    return grpc::Status::OK;
+}
+
 }  // namespace
 
 grpc::Status checkUsername(std::string_view username) {
     static const RE2 pattern(R"(^[a-zA-Z0-9!@$_.\-]+$)");
-    const auto count = text::runeCount(username);
-    if (count < 2 || count > 16) return invalidf("username must be 2-16 characters, got {}", count);
+    if (auto status = checkNameLength("username", username); !status.ok()) return status;
     if (!fullMatch(username, pattern)) {
         return invalid("username may only hold letters, digits and the signs ! @ $ _ . -");
     }
@@ -65,14 +71,15 @@ grpc::Status checkPassword(std::string_view password) {
 
 grpc::Status checkName(std::string_view what, std::string_view name) {
     static const RE2 pattern(R"(^[\p{Han}a-zA-Z0-9!@$_.\-]+$)");
-    const auto count = text::runeCount(name);
-    if (count < 2 || count > 16) return invalidf("{} must be 2-16 characters, got {}", what, count);
+    if (auto status = checkNameLength(what, name); !status.ok()) return status;
     if (!fullMatch(name, pattern)) {
         return invalidf("{} may only hold Chinese characters, letters, digits and the signs ! @ $ _ . -",
                         what);
     }
     return grpc::Status::OK;
 }
+
+grpc::Status checkUserGroupName(std::string_view name) { return checkNameLength("user group name", name); }
 
 grpc::Status checkEmail(std::string_view email) {
     static const RE2 pattern(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+$)");

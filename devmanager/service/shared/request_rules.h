@@ -20,10 +20,12 @@ grpc::Status checkUsername(std::string_view username);
 // least one of each class. The refusal names the pattern, which clients
 // look for.
 grpc::Status checkPassword(std::string_view password);
-// Names of networks, groups and templates: 2-16 characters, each a Han
+// Names of networks, network groups and templates: 2-16 characters, each a Han
 // character, an ASCII letter or digit, or one of ! @ $ _ . -; what names the
 // kind of name in the message ("network name").
 grpc::Status checkName(std::string_view what, std::string_view name);
+// A user group name: 2-16 characters of any kind, as the client checks it.
+grpc::Status checkUserGroupName(std::string_view name);
 grpc::Status checkEmail(std::string_view email);
 // An IPv4 or IPv6 address.
 grpc::Status checkAddress(std::string_view what, std::string_view address);

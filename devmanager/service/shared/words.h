@@ -69,6 +69,9 @@ inline constexpr std::array<std::string_view, 2> kNodeStates{kOnline, kOffline};
 inline constexpr std::array<std::string_view, 3> kLimitTypes{"unlimited", "quota-based", "metered"};
 inline constexpr std::array<std::string_view, 3> kPeriodUnits{"day", "month", "year"};
 
+// The prop of a network made by a call rather than seeded.
+inline constexpr std::string_view kCustomProp = "custom";
+
 // Encryption algorithms that networks may use. SM4 cannot be combined with
 // obfuscation.
 inline constexpr std::string_view kSm4 = "SM4";
