@@ -46,6 +46,7 @@ std::unique_ptr<cli::Command> newAuditExportLogCmd(App& app) {
     cmd->flags().stringVar(&flags->output, "output", "o", "audit_log.txt",
                            "File to write the export to (relative to the working directory); - writes the "
                            "export alone to standard output");
+    cmd->registerFlagFileCompletion("output");
     cmd->addPreRun([flags](cli::Command&, const cli::Args&) { return checkOutputFlag(flags->output); });
     // With -o - (or /dev/stdout) standard output holds the export alone.
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {

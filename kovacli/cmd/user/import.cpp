@@ -320,6 +320,7 @@ std::unique_ptr<cli::Command> newUserImportCmd(App& app) {
             "file (mode 0600) whose path is printed.\n\n{}",
             kPasswordPolicyHelp));
     cmd->takesArgs = true;
+    cmd->argsAreFiles = true;
     auto& f = cmd->flags();
     f.stringVar(&flags->format, "format", "", "",
                 "The file's format: csv or jsonl (default: jsonl for a .jsonl file name, else csv)");
