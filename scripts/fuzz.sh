@@ -3,7 +3,8 @@
 # and gives each a short bounded run over its seed corpus under ctest.
 # FUZZ_SECONDS sets the length of each run (default 10). --libs: only the
 # targets of the generic libraries (the row readers, jq, the column writer,
-# QR codes), which build in a fraction of the time; the test command's step.
+# QR codes, YAML), which build in a fraction of the time; the test command's
+# step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=fuzzers labels=fuzz

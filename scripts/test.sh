@@ -53,6 +53,6 @@ asan_kovacli=$(realpath "$ASAN_BUILD_DIR/kovacli/kovacli")
 (cd "$BUILD_DIR" && KOVA_E2E_KOVACLI=$asan_kovacli \
     ctest --output-on-failure --no-tests=error -j"$(($(nproc) * 2))" -L e2e -LE journey)
 
-# The row readers, jq, the column writer and QR codes fuzzed for FUZZ_SECONDS
+# The row readers, jq, the column writer, QR codes and YAML fuzzed for FUZZ_SECONDS
 # each; the targets that need the whole program ran their seeds above.
 bash scripts/fuzz.sh --libs
