@@ -30,17 +30,6 @@ void writeNetwork(yaml::Writer& out, const Network& network) {
     writeField(out, key::kObfuscation, network.obfuscation);
 }
 
-// The names of the days set, Monday first.
-Names weekdayNames(const Weekdays& weekdays) {
-    std::array<std::string, 7> names;
-    for (const auto& [name, position] : weekdayMap) names[static_cast<std::size_t>(position)] = name;
-    Names set;
-    for (std::size_t day = 0; day < weekdays.size(); ++day) {
-        if (weekdays[day]) set.push_back(names[day]);
-    }
-    return set;
-}
-
 void writeAccessControl(yaml::Writer& out, const AccessControl& rule) {
     out.beginMap(key::kAccessControl);
     writeField(out, key::kName, rule.name);
@@ -58,12 +47,6 @@ void writeAccessControl(yaml::Writer& out, const AccessControl& rule) {
 void writeUserGroup(yaml::Writer& out, const UserGroup& group) {
     writeNames(out, key::kNetworkGroups, group.networkGroups);
     if (group.accessControl) writeAccessControl(out, *group.accessControl);
-}
-
-// "never", or the moment in RFC 3339, UTC.
-std::string expiresText(int64_t expires) {
-    if (expires == 0) return std::string(kNeverExpires);
-    return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(static_cast<std::time_t>(expires)));
 }
 
 void writeUser(yaml::Writer& out, const User& user) {
@@ -97,6 +80,21 @@ void writeSection(yaml::Writer& out, std::string_view key, const Section<Object>
 }
 
 }  // namespace
+
+Names weekdayNames(const Weekdays& weekdays) {
+    std::array<std::string, 7> names;
+    for (const auto& [name, position] : weekdayMap) names[static_cast<std::size_t>(position)] = name;
+    Names set;
+    for (std::size_t day = 0; day < weekdays.size(); ++day) {
+        if (weekdays[day]) set.push_back(names[day]);
+    }
+    return set;
+}
+
+std::string expiresText(int64_t expires) {
+    if (expires == 0) return std::string(kNeverExpires);
+    return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(static_cast<std::time_t>(expires)));
+}
 
 util::Result<std::string> writeSetup(const Setup& setup) {
     yaml::Writer out;

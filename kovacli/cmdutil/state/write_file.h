@@ -2,6 +2,7 @@
 // setup always the same bytes, so that the file diffs well in git.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cmdutil/state/model.h"
@@ -18,5 +19,12 @@ namespace kova::state {
 // "no" or "0755" for anything but that text. Refused: a name or value that
 // is not valid UTF-8, which YAML cannot hold.
 util::Result<std::string> writeSetup(const Setup& setup);
+
+// The names of the days set, Monday first, as the file writes them.
+Names weekdayNames(const Weekdays& weekdays);
+
+// An expire time as the file writes it: "never" for 0, else the moment in
+// RFC 3339, UTC.
+std::string expiresText(int64_t expires);
 
 }  // namespace kova::state
