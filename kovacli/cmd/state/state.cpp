@@ -2,10 +2,11 @@
 
 namespace kova {
 
-// Registration order: export, validate.
+// Registration order: export, validate, plan.
 void addStateCommands(cli::Command& parent, App& app) {
     parent.addCommand(newStateExportCmd(app));
     parent.addCommand(newStateValidateCmd(app));
+    parent.addCommand(newStatePlanCmd(app));
 }
 
 }  // namespace kova

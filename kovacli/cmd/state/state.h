@@ -14,5 +14,6 @@ void addStateCommands(cli::Command& parent, App& app);
 
 std::unique_ptr<cli::Command> newStateExportCmd(App& app);
 std::unique_ptr<cli::Command> newStateValidateCmd(App& app);
+std::unique_ptr<cli::Command> newStatePlanCmd(App& app);
 
 }  // namespace kova
