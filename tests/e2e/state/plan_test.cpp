@@ -1,5 +1,7 @@
 // kovacli state plan against the fake Manager: what it reads (list calls
 // alone), what it shows and its exit status.
+#include <fstream>
+
 #include "cli_case.h"
 
 namespace e2e {
@@ -157,6 +159,13 @@ TEST_F(StatePlanTest, ShowsWhatWouldChangeAndSendsNothing) {
           .err = "failed to get network group list: down",
           .calls = {{kListNetworkGroups}}}},
     });
+}
+
+TEST_F(StatePlanTest, NamesTheFileItMatches) {
+    std::ofstream(workDir() / "setup.yaml") << kInSync;
+    runCase({.args = {"state", "plan", "--file", "setup.yaml"},
+             .replies = kManager,
+             .out = "No changes: the Manager matches setup.yaml.\n"});
 }
 
 TEST_F(StatePlanTest, TheFileIsRefusedAsValidateRefusesItBeforeAnyCall) {
