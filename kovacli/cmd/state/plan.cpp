@@ -3,6 +3,7 @@
 // The exit status tells scripts whether there is anything to do.
 #include "cmdutil/state/plan.h"
 
+#include "client/call.h"
 #include "cmd/state/shared/plan_output.h"
 #include "cmd/state/shared/state_file.h"
 #include "cmd/state/state.h"
@@ -27,14 +28,26 @@ struct StatePlanFlags {
     bool json = false;
 };
 
+// The file's encryption names checked against what the Manager offers.
+util::Status spellEncryption(App& app, state::Setup& desired) {
+    auto offered = callAuthorized(app, &ManagerClient::ManagerListEncryptionAlgorithms, pb::Empty(),
+                                  "failed to list encryption algorithms");
+    if (!offered.ok()) return offered.error();
+    return state::spellEncryption(
+        desired, std::vector<std::string>(offered->algorithm().begin(), offered->algorithm().end()));
+}
+
 util::Status runStatePlan(App& app, const StatePlanFlags& flags) {
     auto text = readStateFile(app, flags.file);
     if (!text.ok()) return text.error();
     const state::FileReading reading = state::readSetup(*text);
     if (!reading.problems.empty()) return stateFileError(flags.file, reading.problems);
-    const state::Setup& desired = *reading.setup;
+    state::Setup desired = *reading.setup;
     auto live = state::fetchSetup(app, state::kindsToFetch(desired), kAllPageSize);
     if (!live.ok()) return live.error();
+    if (state::writesEncryption(desired)) {
+        if (auto status = spellEncryption(app, desired); !status.ok()) return status;
+    }
     auto plan = state::makePlan(desired, *live, {.prune = flags.prune});
     if (!plan.ok()) return plan.error();
     if (flags.json) {

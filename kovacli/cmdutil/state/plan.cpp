@@ -218,6 +218,28 @@ util::Result<Plan> makePlan(const Setup& desired, const Setup& live, const PlanO
     return Planner(desired, live).make(*diffs, options);
 }
 
+bool writesEncryption(const Setup& desired) {
+    if (!desired.networks) return false;
+    return std::ranges::any_of(*desired.networks,
+                               [](const auto& entry) { return entry.second.encryption.has_value(); });
+}
+
+util::Status spellEncryption(Setup& desired, const std::vector<std::string>& offered) {
+    if (!desired.networks || offered.empty()) return {};
+    std::vector<std::string> problems;
+    for (auto& [name, network] : *desired.networks) {
+        if (!network.encryption) continue;
+        if (const std::string* spelled = findOfferedAlgorithm(*network.encryption, offered)) {
+            network.encryption = *spelled;
+        } else {
+            problems.push_back(formatEscaped("network '{}': ", name) +
+                               unknownAlgorithmError(*network.encryption, offered).message());
+        }
+    }
+    if (!problems.empty()) return util::Error(fmt::format("{}", fmt::join(problems, "; ")));
+    return {};
+}
+
 StepCounts countSteps(const Plan& plan) {
     StepCounts counts;
     for (const Step& step : plan.steps) {

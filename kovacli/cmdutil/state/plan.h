@@ -51,6 +51,17 @@ struct PlanOptions {
 // with the Manager's.
 util::Result<Plan> makePlan(const Setup& desired, const Setup& live, const PlanOptions& options);
 
+// Whether desired writes the encryption of a network, which only the
+// Manager's list of the algorithms it offers can check.
+bool writesEncryption(const Setup& desired);
+
+// Each network's encryption in desired in the Manager's own spelling, the
+// name compared as network create and update compare it ("sm4" is "SM4"),
+// so that another spelling is no change. Refused, every case in one error:
+// an algorithm offered lacks. An empty offer checks nothing, as the single
+// commands leave the judgment to the Manager then.
+util::Status spellEncryption(Setup& desired, const std::vector<std::string>& offered);
+
 struct StepCounts {
     std::size_t creates = 0;
     std::size_t updates = 0;

@@ -198,5 +198,24 @@ TEST(MakePlanTest, AnExpireTimeThatPassedIsNoProblemWhereItIsNotSent) {
     EXPECT_EQ(stepsOf(*plan), (Lines{"0 ~ user erin"}));
 }
 
+TEST(SpellEncryptionTest, TakesTheManagersSpellingOrRefusesWhatItLacks) {
+    const std::vector<std::string> offered{"SM4", "chacha20-poly1305"};
+    state::Setup desired =
+        setupOf("networks: {n-a: {encryption: sm4}, n-b: {encryption: CHACHA20-Poly1305}, n-c: {}}");
+    EXPECT_TRUE(writesEncryption(desired));
+    ASSERT_TRUE(spellEncryption(desired, offered).ok());
+    EXPECT_EQ((*desired.networks)["n-a"].encryption, "SM4");
+    EXPECT_EQ((*desired.networks)["n-b"].encryption, "chacha20-poly1305");
+    EXPECT_EQ((*desired.networks)["n-c"].encryption, std::nullopt);
+
+    state::Setup unknown = setupOf("networks: {n-a: {encryption: aes}, n-b: {encryption: des}}");
+    EXPECT_EQ(spellEncryption(unknown, offered).error().message(),
+              "network 'n-a': invalid encryption algorithm 'aes'. Available options: SM4, chacha20-poly1305; "
+              "network 'n-b': invalid encryption algorithm 'des'. Available options: SM4, chacha20-poly1305");
+    // Without an offer the Manager judges.
+    EXPECT_TRUE(spellEncryption(unknown, {}).ok());
+    EXPECT_FALSE(writesEncryption(setupOf("networks: {n-a: {}}\nusers: {}")));
+}
+
 }  // namespace
 }  // namespace kova::state
