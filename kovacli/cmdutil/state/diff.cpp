@@ -207,6 +207,14 @@ std::string_view kindWord(Kind kind) {
     return "";
 }
 
+std::string changeText(const FieldChange& change) {
+    return fmt::format("{} {} -> {}", change.label, change.from, change.to);
+}
+
+util::Error problemsError(const std::vector<std::string>& problems) {
+    return util::Error(fmt::format("{}", fmt::join(problems, "; ")));
+}
+
 Kinds kindsToFetch(const Setup& desired) {
     const bool networksNameGroups = refersThrough(
         desired.networks, [](const Network& network) { return !network.networkGroup.value_or("").empty(); });
@@ -238,7 +246,7 @@ util::Result<std::vector<ObjectDiff>> diffSetups(const Setup& desired, const Set
                 diff.name));
         }
     }
-    if (!problems.empty()) return util::Error(fmt::format("{}", fmt::join(problems, "; ")));
+    if (!problems.empty()) return problemsError(problems);
     return diffs;
 }
 

@@ -29,6 +29,9 @@ struct FieldChange {
     std::string to;
 };
 
+// "device limit 3 -> 5", not yet escaped.
+std::string changeText(const FieldChange& change);
+
 // The labels of the fields no call changes once the user exists.
 inline constexpr std::string_view kTypeLabel = "type";
 inline constexpr std::string_view kExpiresLabel = "expires";
@@ -41,6 +44,9 @@ struct ObjectDiff {
     Verdict verdict;
     std::vector<FieldChange> changes;  // update: the fields that differ, in the file's order
 };
+
+// Every problem found before any change, as one error: "a; b".
+util::Error problemsError(const std::vector<std::string>& problems);
 
 // The kinds to fetch for desired: the sections it manages, and the ones its
 // references lead into where it leaves that section out (a user's group

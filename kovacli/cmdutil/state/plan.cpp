@@ -40,18 +40,12 @@ public:
             const Action action = diff.verdict == Verdict::create ? Action::create : Action::update;
             add(action, diff.kind, diff.name, diff.changes);
         }
-        for (const Kind kind : kDeleteOrder) {
-            for (const ObjectDiff& diff : diffs) {
-                if (diff.kind == kind && diff.verdict == Verdict::notInFile && options.prune) {
-                    add(Action::remove, kind, diff.name, {});
-                }
-            }
-        }
+        if (options.prune) addDeletes(diffs);
         for (const ObjectDiff& diff : diffs) {
             const bool deleted = options.prune && diff.kind != Kind::serviceNode;
             if (diff.verdict == Verdict::notInFile && !deleted) plan_.kept.push_back({diff.kind, diff.name});
         }
-        if (!problems_.empty()) return util::Error(fmt::format("{}", fmt::join(problems_, "; ")));
+        if (!problems_.empty()) return problemsError(problems_);
         for (Step& step : plan_.steps) {
             linkStep(step);
             std::ranges::sort(step.after);
@@ -61,6 +55,15 @@ public:
     }
 
 private:
+    void addDeletes(const std::vector<ObjectDiff>& diffs) {
+        for (const Kind kind : kDeleteOrder) {
+            for (const ObjectDiff& diff : diffs) {
+                if (diff.kind == kind && diff.verdict == Verdict::notInFile)
+                    add(Action::remove, kind, diff.name, {});
+            }
+        }
+    }
+
     void add(Action action, Kind kind, const std::string& name, std::vector<FieldChange> changes) {
         index_.emplace(std::tuple(action, kind, name), plan_.steps.size());
         plan_.steps.push_back({action, kind, name, std::move(changes), {}});
@@ -89,7 +92,7 @@ private:
             std::vector<std::string> fixed;
             for (const FieldChange& change : diff.changes) {
                 if (change.label == kTypeLabel || change.label == kExpiresLabel) {
-                    fixed.push_back(fmt::format("{} {} -> {}", change.label, change.from, change.to));
+                    fixed.push_back(changeText(change));
                 }
             }
             if (!fixed.empty()) {
@@ -236,7 +239,7 @@ util::Status spellEncryption(Setup& desired, const std::vector<std::string>& off
                                unknownAlgorithmError(*network.encryption, offered).message());
         }
     }
-    if (!problems.empty()) return util::Error(fmt::format("{}", fmt::join(problems, "; ")));
+    if (!problems.empty()) return problemsError(problems);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/ostream.h>
 
 #include <string>
+#include <vector>
 
 #include "cmdutil/escaped_print.h"
 #include "util/json_string.h"
@@ -33,12 +34,9 @@ std::string stepLine(const state::Step& step) {
         case state::Action::update:
             break;
     }
-    std::string line = formatEscaped("~ {} {}:", kind, step.name);
-    for (std::size_t i = 0; i < step.changes.size(); ++i) {
-        const state::FieldChange& change = step.changes[i];
-        line += formatEscaped("{} {} {} -> {}", i == 0 ? "" : ",", change.label, change.from, change.to);
-    }
-    return line;
+    std::vector<std::string> changes;
+    for (const state::FieldChange& change : step.changes) changes.push_back(state::changeText(change));
+    return formatEscaped("~ {} {}: {}", kind, step.name, fmt::format("{}", fmt::join(changes, ", ")));
 }
 
 void appendMember(std::string& json, std::string_view key, std::string_view value) {
