@@ -34,10 +34,10 @@ std::unique_ptr<cli::Command> newStateExportCmd(App& app) {
     auto flags = std::make_shared<StateExportFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "export", "Export the access setup as a state file",
-        "Write the Manager's access setup as a state file, YAML to keep in git: its network groups,\n"
-        "networks, user groups with their access-control rule, users and service nodes, every page of\n"
-        "each, sorted by name, so that two exports of one setup are the same bytes and a change shows\n"
-        "as the lines it changes. No password is written.");
+        "Write the Manager's access setup as a state file, YAML to keep in git: its network groups, networks, "
+        "user groups with their access-control rule, users and service nodes, every page of each. Objects are "
+        "sorted by name and their fields written in a fixed order, so two exports of one setup are the same "
+        "bytes and a change shows as the lines it changes. Passwords are never written.");
     cmd->flags().stringVar(&flags->output, "output", "o", "-",
                            "File to write the state to (relative to the working directory); - writes it "
                            "to standard output");

@@ -25,11 +25,11 @@ std::unique_ptr<cli::Command> newStateValidateCmd(App& app) {
     auto flags = std::make_shared<StateValidateFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "validate", "Check a state file",
-        "Check a state file without the Manager: its YAML (no repeated or unknown keys, true and false\n"
-        "for yes and no, whole numbers as such), every value by the rules of the commands that send it,\n"
-        "and that every name it refers to is defined where the file manages that kind. Prints nothing\n"
-        "when the file is valid; otherwise one line per problem, FILE:LINE:COLUMN: path: message, and\n"
-        "the exit status is 1.");
+        "Check a state file without the Manager or a sign-in: its YAML (no repeated or unknown keys, only "
+        "true and false as booleans, plain whole numbers), every value by the rule of the command that sends it, "
+        "and that each name it refers to is defined where the file manages that kind. A valid file prints "
+        "nothing; otherwise each problem is one line, FILE:LINE:COLUMN: path: message (FILE is <stdin> for -), "
+        "and the exit status is 1.");
     cmd->flags().stringVar(&flags->file, "file", "f", "",
                            "(Required) The state file (\"-\": standard input)");
     cmd->registerFlagFileCompletion("file");
