@@ -66,12 +66,12 @@ std::unique_ptr<cli::Command> newStatePlanCmd(App& app) {
     auto flags = std::make_shared<StatePlanFlags>();
     auto cmd = std::make_unique<cli::Command>(
         "plan", "Show what bringing the Manager to a state file would change",
-        "Read the Manager's setup for the kinds a state file manages and show what bringing it to the\n"
-        "file would change, one line per object: + to create, ~ to change (each field, old -> new),\n"
-        "- to delete (--prune), and the objects the Manager has and the file lacks, which are kept\n"
-        "unless --prune is given (service nodes are never created or deleted). Only the fields the file\n"
-        "writes are compared. Nothing is sent. The file is checked as 'state validate' checks it.\n"
-        "Exit status: 0 when there is nothing to change, 2 when there is, 1 on an error.");
+        "Read the Manager's setup for the kinds a state file manages and show what bringing it to the file "
+        "would change, one line per object: + to create, ~ to change (each field, old -> new), - to delete "
+        "(--prune), and the objects the Manager has and the file lacks, kept unless --prune is given (service "
+        "nodes are never created or deleted). Only the fields the file writes are compared, and nothing is "
+        "sent. The file is checked as 'state validate' checks it. Exit status: 0 when there is nothing to "
+        "change, 2 when there is, 1 on an error.");
     cmd->flags().stringVar(&flags->file, "file", "f", "",
                            "(Required) The state file (\"-\": standard input)");
     cmd->registerFlagFileCompletion("file");
