@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/network/shared/network_rules.h"
-#include "cmd/user/shared/user_rules.h"
 #include "cmdutil/password_rule.h"
+#include "cmdutil/rules/network_rules.h"
+#include "cmdutil/rules/user_rules.h"
 
 namespace {
 

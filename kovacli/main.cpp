@@ -36,11 +36,12 @@ util::Status outputWritten(util::FdOstream& out) {
 }
 
 // The exit status; a failed command's own error, else a failed write of its
-// output, is the one line on standard error.
-int finish(const util::Status& status, util::FdOstream& out) {
+// output, is the one line on standard error. successStatus: the command's
+// status when nothing failed.
+int finish(const util::Status& status, util::FdOstream& out, int successStatus = 0) {
     const util::Status written = outputWritten(out);
     const util::Status& failure = status.ok() ? written : status;
-    if (failure.ok()) return 0;
+    if (failure.ok()) return successStatus;
     kova::printStderrLine(failure.error().message());
     return 1;
 }
@@ -81,7 +82,7 @@ int run(int argc, char** argv, util::FdOstream& out) {
     auto root = kova::newRootCmd(app);
     util::Status status = cli::execute(*root, args, out);
     if (util::Status filtered = app.takeOutputFailure(); !filtered.ok()) status = std::move(filtered);
-    return finish(status, out);
+    return finish(status, out, app.successStatus);
 }
 
 }  // namespace

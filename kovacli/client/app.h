@@ -24,6 +24,9 @@ struct App {
     // it into that error (takeOutputFailure).
     std::function<util::Status()> outputFailure = nullptr;
     bool outputFailureTaken = false;
+    // The exit status of a command that succeeds: 0, or what a command
+    // tells scripts by its status alone (state plan: 2, changes to make).
+    int successStatus = 0;
 
     // The filter's failure, once: for the one that tells it.
     util::Status takeOutputFailure() {

@@ -14,4 +14,14 @@ std::vector<std::string> splitFilterEmpty(std::string_view text, char separator)
     return pieces;
 }
 
+std::vector<std::string_view> splitKeepEmpty(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const auto end = text.find(separator);
+        pieces.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) return pieces;
+        text.remove_prefix(end + 1);
+    }
+}
+
 }  // namespace kova

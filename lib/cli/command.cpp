@@ -22,6 +22,10 @@ const CompletionFunc* Command::flagCompletion(const std::string& flag) const {
     return it == completions_.end() ? nullptr : &it->second;
 }
 
+void Command::registerFlagFileCompletion(const std::string& flag) { fileFlags_.insert(flag); }
+
+bool Command::completesFileNames(const std::string& flag) const { return fileFlags_.contains(flag); }
+
 Command& Command::addCommand(std::unique_ptr<Command> child) {
     commands();  // the deferred children come first, as if added before
     child->parent_ = this;

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,9 @@ public:
     // Whether the run step takes positional words. Without, a word left over
     // is refused like an unknown command instead of being silently dropped.
     bool takesArgs = false;
+    // Whether the positional words name files: completion leaves them to the
+    // shell's own completion of file names.
+    bool argsAreFiles = false;
     RunFunc run;  // empty for the root and groups: they print help
 
     // Adds a local validation step. The steps run in the order added, after
@@ -124,6 +128,10 @@ public:
     // Offers values for the named flag when completing.
     void registerFlagCompletion(const std::string& flag, CompletionFunc fn);
     const CompletionFunc* flagCompletion(const std::string& flag) const;
+    // Leaves the named flag's value to the shell's own completion of file
+    // names.
+    void registerFlagFileCompletion(const std::string& flag);
+    bool completesFileNames(const std::string& flag) const;
 
     Command& addCommand(std::unique_ptr<Command> child);
     // Defers adding the children until something first looks at them (the
@@ -144,6 +152,7 @@ private:
     std::vector<RunFunc> preRuns_;
     bool helpRequested_ = false;  // bound to the -h/--help flag that execute adds
     std::map<std::string, CompletionFunc> completions_;
+    std::set<std::string> fileFlags_;
     // Built on first look, hence mutable: see addCommandsLater.
     mutable std::vector<std::unique_ptr<Command>> children_;
     mutable std::function<void(Command&)> pendingChildren_;

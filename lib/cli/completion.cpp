@@ -10,11 +10,18 @@ namespace cli::detail {
 namespace {
 
 // The last line's directive bits follow the convention of cobra-built tools
-// (1 error, 2 no space, 4 no file names). No command takes files, so every
-// answer carries 4; the scripts use the line to know the answer is whole.
+// (1 error, 2 no space, 4 no file names): 4 unless the word is a file name,
+// which the shell completes itself when the answer offers nothing else. The
+// scripts also use the line to know the answer is whole.
+constexpr int kFileCompletion = 0;
 constexpr int kNoFileCompletion = 4;
 
 using Candidates = std::vector<Candidate>;
+
+struct Answer {
+    Candidates candidates;
+    bool fileNames = false;  // the word names a file
+};
 
 // A value is offered only as it is: one with a control character (a tab or
 // line feed would also split the line) would have to be escaped and then
@@ -72,7 +79,7 @@ const Command* commandForNames(Command& root, const Command& cmd, const Args& po
     return positional.empty() ? &cmd : nullptr;
 }
 
-Candidates candidates(Command& root, const Args& before, const std::string& current) {
+Answer answer(Command& root, const Args& before, const std::string& current) {
     const Walk walk = findCommand(root, before);
     if (walk.unmatched && !walk.command->run) return {};
     Command& cmd = *walk.command;
@@ -86,45 +93,48 @@ Candidates candidates(Command& root, const Args& before, const std::string& curr
     const util::Result<Args> parsed = parseFlags(cmd.flags(), given);
     const Args positional = parsed.ok() ? *parsed : Args{};
 
-    Candidates out;
+    Answer out;
     if (awaiting) {
-        addFlagValues(out, cmd, *awaiting, positional, "", current);
+        addFlagValues(out.candidates, cmd, *awaiting, positional, "", current);
+        out.fileNames = cmd.completesFileNames(awaiting->name);
         return out;
     }
     if (!flagsEnded) {
         if (current.starts_with("-") && current.find('=') != std::string::npos) {
             const std::string namePart = current.substr(0, current.find('='));
             if (const FlagSet::Flag* flag = flagBeforeEquals(cmd.flags(), namePart)) {
-                addFlagValues(out, cmd, *flag, positional, namePart + "=",
+                addFlagValues(out.candidates, cmd, *flag, positional, namePart + "=",
                               current.substr(namePart.size() + 1));
+                out.fileNames = cmd.completesFileNames(flag->name);
             }
             return out;
         }
         if (current.starts_with("-")) {
-            addFlagNames(out, cmd.flags(), current, false);
+            addFlagNames(out.candidates, cmd.flags(), current, false);
             return out;
         }
     }
-    if (const Command* parent = commandForNames(root, cmd, positional)) addSubcommands(out, *parent, current);
-    if (!flagsEnded) addFlagNames(out, cmd.flags(), current, true);
+    if (const Command* parent = commandForNames(root, cmd, positional)) {
+        addSubcommands(out.candidates, *parent, current);
+    }
+    if (!flagsEnded) addFlagNames(out.candidates, cmd.flags(), current, true);
+    out.fileNames = cmd.argsAreFiles;
     return out;
 }
 
 }  // namespace
 
 void printCompletions(Command& root, const Args& words, std::ostream& out) {
-    if (!words.empty()) {
-        const Args before(words.begin(), words.end() - 1);
-        for (const Candidate& candidate : candidates(root, before, words.back())) {
-            if (!printable(candidate.value)) continue;
-            out << candidate.value;
-            const std::string description =
-                text::escapeControls(candidate.description, text::EscapeMode::line);
-            if (!description.empty()) out << '\t' << description;
-            out << '\n';
-        }
+    Answer found;
+    if (!words.empty()) found = answer(root, Args(words.begin(), words.end() - 1), words.back());
+    for (const Candidate& candidate : found.candidates) {
+        if (!printable(candidate.value)) continue;
+        out << candidate.value;
+        const std::string description = text::escapeControls(candidate.description, text::EscapeMode::line);
+        if (!description.empty()) out << '\t' << description;
+        out << '\n';
     }
-    out << ':' << kNoFileCompletion << '\n';
+    out << ':' << (found.fileNames ? kFileCompletion : kNoFileCompletion) << '\n';
 }
 
 }  // namespace cli::detail

@@ -104,7 +104,15 @@ __@PROG@_complete()
     local -a lines
     mapfile -t lines <<<"$out"
     [[ ${lines[-1]} =~ ^:[0-9]+$ ]] || return
+    local directive=${lines[-1]#:}
     unset 'lines[-1]'
+    # A file name: readline's own completion of file names, which quotes
+    # them itself (directive bit 4 says there is none).
+    if ((${#lines[@]} == 0 && (directive & 4) == 0)); then
+        compopt -o default
+        COMPREPLY=()
+        return
+    fi
 
     local candidate quoted
     COMPREPLY=()
@@ -141,6 +149,13 @@ _@PROG@() {
     out=$(${~words[1]} __complete "${(@Q)words[2,CURRENT-1]}" "${(Q)PREFIX}" 2>/dev/null) || return 1
     lines=("${(@f)out}")
     [[ ${lines[-1]} == :<-> ]] || return 1
+    # A file name (directive bit 4 says there is none): zsh's own completion
+    # of file names, after the "--name=" of a flag given with its value.
+    if (( $#lines == 1 && (${lines[-1]#:} & 4) == 0 )); then
+        [[ $PREFIX == -* ]] && compset -P 1 '*='
+        _files
+        return
+    fi
     for line in "${(@)lines[1,-2]}"; do
         value=${line%%$'\t'*}
         # _describe reads "value:description" and takes backslashes out: a
@@ -179,7 +194,17 @@ function __@PROG@_complete
     or return
     string match -qr '^:[0-9]+$' -- $lines[-1]
     or return
+    set -l directive (string sub -s 2 -- $lines[-1])
     set -e lines[-1]
+    # A file name (directive bit 4 says there is none): fish's own, after the
+    # "--name=" of a flag given with its value.
+    if not set -q lines[1]; and test (math "bitand($directive, 4)") -eq 0
+        set -l flag (string match -r -- '^-[^=]*=' $current)
+        for path in (__fish_complete_path (string replace -r -- '^-[^=]*=' '' $current))
+            printf '%s\n' "$flag$path"
+        end
+        return
+    end
     set -l typed (commandline -ct)
     for line in $lines
         # fish leaves a leading "~" unescaped, to expand to a home directory:

@@ -179,6 +179,7 @@ std::unique_ptr<cli::Command> newAuditLogCmd(App& app) {
     cmd->flags().stringVar(&flags->followOptions.cursorFile, "cursor-file", "", "",
                            "With --follow, save the place of the latest entries printed to this file after "
                            "each entry, and resume after them when the file is there");
+    cmd->registerFlagFileCompletion("cursor-file");
     cmd->addPreRun(
         [flags](cli::Command& self, const cli::Args&) { return checkFollowFlags(self.flags(), *flags); });
     cmd->addPreRun([&app, flags](cli::Command&, const cli::Args&) {

@@ -7,10 +7,11 @@
 
 #include "client/call.h"
 #include "cmd/network/network.h"
-#include "cmd/network/shared/network_rules.h"
+#include "cmd/network/shared/network_group_check.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/prompt.h"
+#include "cmdutil/rules/network_rules.h"
 #include "cmdutil/split.h"
 
 namespace kova {

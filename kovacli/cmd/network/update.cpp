@@ -8,8 +8,9 @@
 
 #include "client/call.h"
 #include "cmd/network/network.h"
-#include "cmd/network/shared/network_rules.h"
+#include "cmd/network/shared/network_group_check.h"
 #include "cmdutil/id_completion.h"
+#include "cmdutil/rules/network_rules.h"
 #include "cmdutil/split.h"
 
 namespace kova {

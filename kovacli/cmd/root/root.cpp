@@ -7,6 +7,7 @@
 #include "cmd/network_group/network_group.h"
 #include "cmd/root/root_commands.h"
 #include "cmd/service_node/service_node.h"
+#include "cmd/state/state.h"
 #include "cmd/user/user.h"
 #include "cmd/user_group/user_group.h"
 
@@ -62,6 +63,12 @@ std::unique_ptr<cli::Command> newRootCmd(App& app) {
         root->addCommand(group("audit", "Manage log audit",
                                "Commands for managing log audit, including overview and event/user/..."));
     audit.addCommandsLater([&app](cli::Command& parent) { addAuditCommands(parent, app); });
+
+    auto& state = root->addCommand(group(
+        "state", "Manage the access setup as code",
+        "Commands for keeping the Manager's access setup (network groups, networks, user groups, users and "
+        "service nodes) as one YAML file: export and validate"));
+    state.addCommandsLater([&app](cli::Command& parent) { addStateCommands(parent, app); });
 
     root->addCommand(newListEncryptionCmd(app));
     root->addCommand(newConfigCmd(app));

@@ -1,9 +1,11 @@
 // kovacli user admin-list: administrators, page by page.
 #include <fmt/ostream.h>
 
-#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/shared/user_listing.h"
 #include "cmd/user/user.h"
+#include "cmdutil/account_types.h"
 #include "cmdutil/json/output.h"
+#include "cmdutil/paging.h"
 #include "cmdutil/table.h"
 
 namespace kova {

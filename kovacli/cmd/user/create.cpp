@@ -1,11 +1,12 @@
 // kovacli user create: one regular or short-term user.
 #include <fmt/ostream.h>
 
-#include "cmd/user/shared/new_user.h"
-#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/shared/expire_at.h"
 #include "cmd/user/user.h"
+#include "cmdutil/account_types.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/password_rule.h"
+#include "cmdutil/rules/new_user.h"
 #include "cmdutil/secret_input.h"
 
 namespace kova {

@@ -10,11 +10,14 @@
 #include <climits>
 #include <cstring>
 
+#include "client/call.h"
+#include "cmd/user/shared/expire_at.h"
 #include "cmd/user/shared/password_file.h"
-#include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
+#include "cmdutil/account_types.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
+#include "cmdutil/rules/user_rules.h"
 #include "util/file.h"
 
 namespace kova {

@@ -12,17 +12,17 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "cmd/user/shared/expire_at.h"
 #include "cmd/user/shared/group_lookup.h"
-#include "cmd/user/shared/new_user.h"
 #include "cmd/user/shared/password_file.h"
 #include "cmd/user/shared/user_cells.h"
-#include "cmd/user/shared/user_rules.h"
 #include "cmd/user/user.h"
 #include "cmdutil/bulk/row_runner.h"
 #include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/json/output.h"
 #include "cmdutil/password_rule.h"
+#include "cmdutil/rules/new_user.h"
 #include "cmdutil/stderr_line.h"
 #include "cmdutil/when_flag.h"
 #include "util/fd_ostream.h"
@@ -320,6 +320,7 @@ std::unique_ptr<cli::Command> newUserImportCmd(App& app) {
             "file (mode 0600) whose path is printed.\n\n{}",
             kPasswordPolicyHelp));
     cmd->takesArgs = true;
+    cmd->argsAreFiles = true;
     auto& f = cmd->flags();
     f.stringVar(&flags->format, "format", "", "",
                 "The file's format: csv or jsonl (default: jsonl for a .jsonl file name, else csv)");

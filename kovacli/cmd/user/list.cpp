@@ -1,10 +1,13 @@
 // kovacli user list: regular and short-term users, page by page.
 #include <fmt/ostream.h>
 
-#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/shared/user_listing.h"
 #include "cmd/user/user.h"
+#include "cmdutil/account_types.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/json/output.h"
+#include "cmdutil/paging.h"
+#include "cmdutil/rules/user_rules.h"
 #include "cmdutil/split.h"
 #include "cmdutil/table.h"
 

@@ -1,7 +1,7 @@
 // kovacli user reset-pwd: sets a new password for a user or administrator.
 #include <fmt/ostream.h>
 
-#include "cmd/user/shared/user_rules.h"
+#include "client/call.h"
 #include "cmd/user/user.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"

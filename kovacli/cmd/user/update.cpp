@@ -13,16 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/user/shared/device_limit.h"
 #include "cmd/user/shared/group_lookup.h"
 #include "cmd/user/shared/user_cells.h"
-#include "cmd/user/shared/user_rules.h"
+#include "cmd/user/shared/user_listing.h"
 #include "cmd/user/user.h"
 #include "cmdutil/bulk/row_runner.h"
 #include "cmdutil/bulk/value_lookup.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/id_completion.h"
 #include "cmdutil/paging.h"
+#include "cmdutil/rules/user_rules.h"
 #include "cmdutil/split.h"
 #include "cmdutil/when_flag.h"
 

@@ -478,6 +478,7 @@ void addRowRunFlags(cli::Command& cmd, App& app, RowRunFlags& flags, const RowRu
                     std::string_view single) {
     const std::string fileFlag(usage.file);
     cmd.flags().stringVar(&flags.file, fileFlag, "", "", std::string(usage.fileUsage));
+    cmd.registerFlagFileCompletion(fileFlag);
     cmd.flags().boolVar(
         &flags.dryRun, "dry-run", "", false,
         fmt::format("With --{}: change nothing; check each row with the Manager and print what would be done",

@@ -30,6 +30,14 @@ TEST(SplitFilterEmptyTest, DropsEmptyPiecesAndKeepsSpaces) {
     EXPECT_EQ(kova::splitFilterEmpty("1;2", ';'), (Strings{"1", "2"}));
 }
 
+TEST(SplitKeepEmptyTest, KeepsEveryPieceBetweenSeparators) {
+    using Views = std::vector<std::string_view>;
+    EXPECT_EQ(kova::splitKeepEmpty("", ','), (Views{""}));
+    EXPECT_EQ(kova::splitKeepEmpty("a", ','), (Views{"a"}));
+    EXPECT_EQ(kova::splitKeepEmpty("12,,34", ','), (Views{"12", "", "34"}));
+    EXPECT_EQ(kova::splitKeepEmpty(",a, b,", ','), (Views{"", "a", " b", ""}));
+}
+
 TEST(FormatListTest, BracketsItemsSeparatedBySpaces) {
     EXPECT_EQ(kova::formatList(Strings{}), "[]");
     EXPECT_EQ(kova::formatList(Strings{"a"}), "[a]");

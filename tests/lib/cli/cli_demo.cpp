@@ -19,6 +19,7 @@ struct CreateUserFlags {
 
 ListUserFlags listUserFlags;
 CreateUserFlags createUserFlags;
+std::string importReport;
 
 std::unique_ptr<cli::Command> newUserListCmd() {
     auto cmd = std::make_unique<cli::Command>("list", "List users");
@@ -51,11 +52,26 @@ std::unique_ptr<cli::Command> newUserCreateCmd() {
     return cmd;
 }
 
+// Files: its words and --report.
+std::unique_ptr<cli::Command> newUserImportCmd() {
+    auto cmd = std::make_unique<cli::Command>("import FILE", "Import users");
+    cmd->takesArgs = true;
+    cmd->argsAreFiles = true;
+    cmd->flags().stringVar(&importReport, "report", "", "", "Report file");
+    cmd->registerFlagFileCompletion("report");
+    cmd->run = [](cli::Command&, const cli::Args& args) {
+        for (const auto& file : args) std::cout << "imported " << file << "\n";
+        return util::Status();
+    };
+    return cmd;
+}
+
 std::unique_ptr<cli::Command> newRootCmd() {
     auto root = std::make_unique<cli::Command>("kovacli", "Demo CLI", "A demo of the command framework.");
     auto& user = root->addCommand(std::make_unique<cli::Command>("user", "Manage users"));
     user.addCommand(newUserListCmd());
     user.addCommand(newUserCreateCmd());
+    user.addCommand(newUserImportCmd());
     auto& network = root->addCommand(std::make_unique<cli::Command>("network", "Manage networks"));
     auto& listNetwork = network.addCommand(std::make_unique<cli::Command>("list", "List networks"));
     listNetwork.run = [](cli::Command&, const cli::Args&) { return util::Status(); };

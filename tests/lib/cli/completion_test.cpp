@@ -108,6 +108,42 @@ TEST(CompletionTest, FlagValues) {
     }
 }
 
+// Where a word names a file, the answer lets the shell complete file names
+// (directive 0) once it offers nothing else; everywhere else it says there
+// are none (4).
+TEST(CompletionTest, FileNamesAreLeftToTheShellWhereAWordNamesAFile) {
+    const struct {
+        cli::Args words;
+        std::string out;
+    } cases[] = {
+        {{"user", "list", "--rows", ""}, ":0\n"},
+        {{"user", "list", "--rows", "st"}, ":0\n"},
+        {{"user", "list", "--rows=st"}, ":0\n"},
+        {{"user", "list", "--page", "2", "--rows", ""}, ":0\n"},
+        // Positional words are files here.
+        {{"user", "list", ""}, ":0\n"},
+        {{"user", "list", "a.csv", ""}, ":0\n"},
+        {{"user", "list", "--", "-x"}, ":0\n"},
+        // A flag's name, or another flag's value, is no file.
+        {{"user", "list", "--ro"}, "--rows\tRows file\n:4\n"},
+        {{"user", "list", "--page", ""}, ":4\n"},
+        {{"user", "list", "--page=1"}, ":4\n"},
+        // Nor is a word of a command whose words are not files.
+        {{"user", "create", "-u", ""}, ":4\n"},
+        {{"version", "--", ""}, ":4\n"},
+    };
+    for (const auto& c : cases) {
+        TestTree tree;
+        cli::Command& list = tree.command("user list");
+        std::string rows;
+        list.flags().stringVar(&rows, "rows", "", "", "Rows file");
+        list.registerFlagFileCompletion("rows");
+        list.takesArgs = true;
+        list.argsAreFiles = true;
+        EXPECT_EQ(complete(tree, c.words), c.out) << c.words.back();
+    }
+}
+
 // A value goes out as it is or not at all: escaped it would name something
 // else, and a tab or line feed would cut it. Descriptions are escaped like
 // any text shown; the scripts quote values for the shell.

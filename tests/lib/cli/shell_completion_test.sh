@@ -14,6 +14,8 @@
 #            shell leave a command line whose last word the shell reads as
 #            exactly WORD, and reading the line runs nothing (no file
 #            appears in its directory).
+# Completion runs in a directory that holds the files setup.yaml and
+# "staff list.csv" and the directory saved/, for the cases of file names.
 set -u
 
 if (($# < 4)); then
@@ -25,10 +27,16 @@ shift 3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/run"
+mkdir "$work/bin"
 ln -s "$(realpath "$binary")" "$work/bin/$program"
 export PATH="$work/bin:$PATH"
 
+# The directory where completion runs, with its files.
+make_run_dir() {
+    rm -rf "$work/run" && mkdir -p "$work/run/saved" && touch "$work/run/setup.yaml" "$work/run/staff list.csv"
+}
+make_run_dir
+fixtures=$(ls -A "$work/run")
 # Bash: calls the function that the script registered for the program, with
 # the COMP_* variables that bash would set, and prints the whole words that
 # the replies would make of the current word.
@@ -214,9 +222,9 @@ check_insertion() {
     typed_word "$line"
     typed=$(cat "$work/line" 2>/dev/null)
     made=$(ls -A "$work/run")
-    rm -rf "$work/run" && mkdir "$work/run"
-    if [[ -n $made ]]; then
-        echo "FAIL [$shell] '$program $line<TAB>' -> [$typed]: reading it created $made" >&2
+    make_run_dir
+    if [[ $made != "$fixtures" ]]; then
+        echo "FAIL [$shell] '$program $line<TAB>' -> [$typed]: reading it changed its directory: $made" >&2
         return 1
     fi
     if ! word=$(cat "$work/word" 2>/dev/null); then
@@ -231,13 +239,16 @@ check_insertion() {
 }
 
 candidates() {
-    case $shell in
-        bash) bash_candidates no "$program $1" ;;
-        bash-completion) bash_candidates yes "$program $1" ;;
-        zsh) zsh_candidates "$1" ;;
-        fish) fish_candidates "$1" ;;
-        *) echo "unknown shell: $shell" >&2; exit 2 ;;
-    esac
+    (
+        cd "$work/run" || exit 3
+        case $shell in
+            bash) bash_candidates no "$program $1" ;;
+            bash-completion) bash_candidates yes "$program $1" ;;
+            zsh) zsh_candidates "$1" ;;
+            fish) fish_candidates "$1" ;;
+            *) echo "unknown shell: $shell" >&2; exit 2 ;;
+        esac
+    )
 }
 
 if ! "$program" completion "${shell%-completion}" >"$work/script"; then

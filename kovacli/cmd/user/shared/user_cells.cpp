@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "cmd/user/shared/device_limit.h"
+#include "cmdutil/rules/user_rules.h"
 #include "text/ascii.h"
 
 namespace kova {

@@ -1,7 +1,7 @@
-// The local rules of network create and update.
-#include <gtest/gtest.h>
+// The rules of a network's values.
+#include "cmdutil/rules/network_rules.h"
 
-#include "cmd/network/shared/network_rules.h"
+#include <gtest/gtest.h>
 
 namespace kova {
 namespace {

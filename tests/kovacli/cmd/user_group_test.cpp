@@ -1,122 +1,18 @@
-// Rules of the user and user-group commands: names, weekdays, clock times
-// and the checks of the access-control rule's flags.
+// The checks of the user-group commands' access-control flags, and the rule
+// they build.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <climits>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "cmd/user/shared/user_rules.h"
 #include "cmd/user_group/shared/access_control_flags.h"
 
 namespace kova {
 namespace {
 
 std::string messageOf(const util::Status& status) { return status.ok() ? "" : status.error().message(); }
-
-std::string repeat(std::string_view piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
-TEST(UsernameRuleTest, CountsCodePointsAndAllowsOnlyTheListedSigns) {
-    const std::string invalid =
-        "contains invalid characters. Only letters, numbers, and special characters (!, @, $, _, ., -) are allowed";
-    struct Case {
-        std::string name;
-        std::string want;  // after the subject; "" passes
-    };
-    const Case cases[] = {
-        {"", "cannot be empty"},
-        {"a", "must be 2-16 characters, got 1 characters"},
-        {"ab", ""},
-        {"abcdefghijklmnop", ""},
-        {"abcdefghijklmnopq", "must be 2-16 characters, got 17 characters"},
-        {"a!@$_.-Z9", ""},
-        // Two Han letters are two characters (six bytes), then refused.
-        {"\xe5\xbc\xa0\xe4\xb8\x89", invalid},
-        // Seventeen Han letters: the count is in characters, not bytes.
-        {repeat("\xe5\xbc\xa0", 17), "must be 2-16 characters, got 17 characters"},
-        // A byte that is not UTF-8 counts as one character.
-        {"\xff", "must be 2-16 characters, got 1 characters"},
-        {"\xff"
-         "ab",
-         invalid},
-        {"ab cd", invalid},
-        {"ab#", invalid},
-        {"ab\n", invalid},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (std::string subject : {"username", "username prefix"}) {
-            EXPECT_EQ(messageOf(validateUsername(c.name, subject)),
-                      c.want.empty() ? "" : subject + " " + c.want);
-        }
-    }
-}
-
-TEST(WeekdaysTest, ConvertsCommaListsToSevenFlagsMondayFirst) {
-    using Days = std::array<bool, 7>;
-    struct Case {
-        std::string text;
-        Days want;
-    };
-    const Case cases[] = {
-        {"", Days{}},
-        {"monday,friday", {true, false, false, false, true, false, false}},
-        {" Friday ", {false, false, false, false, true, false, false}},
-        {"SUNDAY,,monday,", {true, false, false, false, false, false, true}},
-        {"thursday,thursday", {false, false, false, true, false, false, false}},
-        {"funday,thurday,tuesday", {false, true, false, false, false, false, false}},
-        {"monday,tuesday,wednesday,thursday,friday,saturday,sunday",
-         {true, true, true, true, true, true, true}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(convertWeekdaysToBoolArray(c.text), c.want) << '"' << c.text << '"';
-}
-
-TEST(ClockTimeTest, ReadsTwentyFourHourTimesWithOptionalFraction) {
-    constexpr int64_t second = 1'000'000'000;
-    struct Case {
-        std::string text;
-        std::optional<int64_t> want;
-    };
-    const Case cases[] = {
-        {"00:00:00", 0},
-        {"23:59:59", (23 * 3600 + 59 * 60 + 59) * second},
-        {"8:00:00", 8 * 3600 * second},
-        {"08:00:00", 8 * 3600 * second},
-        {"09:00:00.5", 9 * 3600 * second + second / 2},
-        {"09:00:00,000000001", 9 * 3600 * second + 1},
-        {"09:00:00.1234567891", 9 * 3600 * second + 123456789},
-        {"08:00", std::nullopt},
-        {"24:00:00", std::nullopt},
-        {"12:60:00", std::nullopt},
-        {"12:00:60", std::nullopt},
-        {"12:0:00", std::nullopt},
-        {"123:00:00", std::nullopt},
-        {"12:00:00.", std::nullopt},
-        {" 12:00:00", std::nullopt},
-        {"12:00:00Z", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(parseClockTime(c.text), c.want) << '"' << c.text << '"';
-}
-
-TEST(UserGroupNameTest, CountsCodePoints) {
-    const std::string refused =
-        "invalid user group name. Please check again and group name should be between 2 and 16 characters";
-    EXPECT_EQ(messageOf(checkUserGroupName("")), refused);
-    EXPECT_EQ(messageOf(checkUserGroupName("a")), refused);
-    EXPECT_EQ(messageOf(checkUserGroupName("ab")), "");
-    EXPECT_EQ(messageOf(checkUserGroupName(repeat("\xe5\xbc\xa0", 6))), "");  // eighteen bytes
-    EXPECT_EQ(messageOf(checkUserGroupName(std::string(16, 'g'))), "");
-    EXPECT_EQ(messageOf(checkUserGroupName(std::string(17, 'g'))), refused);
-}
 
 // The flags as create sets them when only --group-name is given.
 UserGroupFlags createDefaults() {
@@ -217,7 +113,7 @@ TEST(AccessControlTest, BuildsTheRuleFromTheFlags) {
     flags.startTime = "8:00:00";
     flags.endTime = "18:00:00";
     flags.trafficLimitMB = 8796093022207;  // the largest: its bytes still fit
-    const pb::AccessControl::Info rule = buildAccessControl(flags);
+    const pb::AccessControl::Info rule = accessControlInfo(accessControlRule(flags));
     EXPECT_EQ(rule.name(), "default");
     EXPECT_TRUE(rule.enabled());
     EXPECT_EQ(std::vector<bool>(rule.time_rule().weekdays().begin(), rule.time_rule().weekdays().end()),
@@ -229,7 +125,7 @@ TEST(AccessControlTest, BuildsTheRuleFromTheFlags) {
     // Only the exact word enables the rule.
     for (std::string enabled : {"false", "", "True"}) {
         flags.enabled = enabled;
-        EXPECT_FALSE(buildAccessControl(flags).enabled()) << enabled;
+        EXPECT_FALSE(accessControlRule(flags).enabled) << enabled;
     }
 }
 

@@ -1,13 +1,14 @@
-// Rules shared by `network create` and `network update`: the local checks of
-// names, address ranges and search domains, the lookups that make sure a
-// network group or an encryption algorithm exists, and the SM4 refusal.
+// The rules of a network's values, one home for every command that sends
+// them (network create and update, the state file): names, address ranges,
+// search domains, the algorithm names the Manager offers and the SM4
+// refusal. Each rule takes a value; the commands' comma lists are split here
+// too, so that every item meets the same check and message.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "client/app.h"
 #include "util/error.h"
 
 namespace kova {
@@ -15,16 +16,18 @@ namespace kova {
 // 2 to 16 characters of Han script, ASCII letters and digits and ! @ $ _ . -
 util::Status checkNetworkName(std::string_view name);
 
-// Every item of the comma list must look like a CIDR range (hold a "/");
-// label names the flag in the message: "serving network" or "routed network".
+// A range must look like a CIDR range (hold a "/"); label names it in the
+// message: "serving network" or "routed network".
+util::Status checkRange(std::string_view range, std::string_view label);
+
+// checkRange on every item of the comma list.
 util::Status checkRanges(std::string_view list, std::string_view label);
 
-// Every item of the comma list must be a host name of two or more labels.
-util::Status checkDomains(std::string_view list);
+// A search domain must be a host name of two or more labels.
+util::Status checkDomain(std::string_view domain);
 
-// Asks the Manager for its network groups and fails, listing them, unless
-// one has exactly this ID.
-util::Status checkNetworkGroupExists(App& app, const std::string& groupId);
+// checkDomain on every item of the comma list.
+util::Status checkDomains(std::string_view list);
 
 // The algorithm of names that value names, ignoring case the way Unicode
 // simple case folding does ("sm4" and "SM4" are one algorithm), in the

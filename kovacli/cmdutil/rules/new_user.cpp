@@ -1,10 +1,9 @@
-#include "cmd/user/shared/new_user.h"
+#include "cmdutil/rules/new_user.h"
 
 #include "client/errors.h"
-#include "cmd/user/shared/device_limit.h"
-#include "cmd/user/shared/user_rules.h"
 #include "cmdutil/escaped_print.h"
 #include "cmdutil/password_rule.h"
+#include "cmdutil/rules/user_rules.h"
 
 namespace kova {
 namespace {
@@ -32,9 +31,7 @@ util::Status checkNewUser(NewUser& user, const SetExpireTime& setExpireTime, boo
             notice = "The chosen user type is `regular`, expire time will be ignored\n";
         }
     }
-    if (!isRegularAccountType(user.userType)) {
-        return util::Error("invalid user type. Must be one of: regularUser, shortTermUser");
-    }
+    if (auto st = checkUserType(user.userType); !st.ok()) return st;
     if (user.userType != kRegularUser && user.expireTime == 0) {
         return util::Error("user type is not regularUser. Must set an expiration time");
     }
