@@ -123,8 +123,7 @@ pb::AccessControl::Info accessControlInfo(const AccessControlRule& rule) {
     traffic.set_limit_type(rule.limitType);
     traffic.set_period_length(rule.period);
     traffic.set_period_unit(rule.periodUnit);
-    // Mebibytes to bytes.
-    traffic.set_traffic_limit_bytes(rule.trafficLimitMB * (int64_t{1} << 20));
+    traffic.set_traffic_limit_bytes(rule.trafficLimitMB * kBytesPerMB);
     return info;
 }
 

@@ -32,8 +32,11 @@ Weekdays convertWeekdaysToBoolArray(std::string_view text);
 // text does not read as one.
 std::optional<int64_t> parseClockTime(std::string_view text);
 
+// A traffic limit is given in MB (mebibytes) and sent in bytes.
+inline constexpr int64_t kBytesPerMB = int64_t{1} << 20;
+
 // The largest traffic limit in MB whose byte count fits in 64 signed bits.
-inline constexpr int64_t kMaxTrafficLimitMB = (INT64_MAX >> 20);
+inline constexpr int64_t kMaxTrafficLimitMB = INT64_MAX / kBytesPerMB;
 
 // 2 to 16 characters (code points); nothing else about the name is tested.
 util::Status checkUserGroupName(std::string_view name);

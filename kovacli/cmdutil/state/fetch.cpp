@@ -11,9 +11,6 @@
 namespace kova::state {
 namespace {
 
-// One megabyte of a traffic limit, as the requests count it.
-constexpr int64_t kBytesPerMB = int64_t{1} << 20;
-
 // Every item of a listing, through the walk the list commands' --all takes.
 template <typename Req, typename Resp, typename Items>
 util::Result<Resp> fetchAll(App& app, const std::string& accessToken, Req request,
@@ -95,6 +92,9 @@ util::Result<std::map<std::string, Network>> fetchNetworks(App& app, const std::
     return networks;
 }
 
+// The rule as the file holds it: the seven days the Manager lists first
+// (any it leaves out unset), the limit in whole MB (rounded down, should
+// another client have set bytes that are no whole MB).
 AccessControl accessControlOf(const pb::AccessControl::Info& rule) {
     Weekdays weekdays{};
     const auto& days = rule.time_rule().weekdays();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -19,7 +18,7 @@
 namespace kova::state {
 namespace {
 
-constexpr int64_t kAnyInteger = std::numeric_limits<int64_t>::min();
+constexpr int64_t kSmallestInteger = std::numeric_limits<int64_t>::min();
 constexpr int64_t kLargestInteger = std::numeric_limits<int64_t>::max();
 
 // A name the file uses that one of its sections must define.
@@ -53,6 +52,7 @@ public:
 
 private:
     using NameRule = util::Status (*)(std::string_view);
+    using IntegerRule = util::Status (*)(int64_t);
 
     static util::Status checkUsername(std::string_view name) { return validateUsername(name, "username"); }
     // An empty limit type or period unit is sent as it is, as the flags do.
@@ -95,21 +95,16 @@ private:
     void readNetworkGroup(yaml::Node::MapReader&, NetworkGroup&) {}
 
     void readNetwork(yaml::Node::MapReader& fields, Network& network) {
-        if (auto group = fields.get(key::kNetworkGroup)) {
-            network.networkGroup = group->string(problems_);
-            if (network.networkGroup && !network.networkGroup->empty()) {
-                networkGroupRefs_.push_back({group->mark(), group->path(), *network.networkGroup});
-            }
-        }
+        network.networkGroup = reference(fields, key::kNetworkGroup, networkGroupRefs_);
         network.routedNetworks = names(fields, key::kRoutedNetworks, [](std::string_view range) {
             return checkRange(range, "routed network");
         });
-        std::optional<yaml::Node> encryption = fields.get(key::kEncryption);
-        if (encryption) network.encryption = encryption->string(problems_);
+        network.encryption = string(fields, key::kEncryption, nullptr);
         network.nameServers = names(fields, key::kNameServers, nullptr);
         network.domains = names(fields, key::kDomains, checkDomain);
         if (auto obfuscation = fields.get(key::kObfuscation)) {
             network.obfuscation = obfuscation->boolean(problems_);
+            // Where the file names both; else the Manager's value counts.
             if (network.encryption && network.obfuscation) {
                 check(*obfuscation, checkObfuscationSupported(*network.encryption, *network.obfuscation));
             }
@@ -129,7 +124,7 @@ private:
     AccessControl readAccessControl(yaml::Node::MapReader& fields) {
         AccessControl rule;
         rule.name = string(fields, key::kName, nullptr);
-        if (auto enabled = fields.get(key::kEnabled)) rule.enabled = enabled->boolean(problems_);
+        rule.enabled = boolean(fields, key::kEnabled);
         if (auto weekdays = fields.get(key::kWeekdays)) rule.weekdays = readWeekdays(*weekdays);
         std::optional<yaml::Node> start = fields.get(key::kStartTime);
         std::optional<yaml::Node> end = fields.get(key::kEndTime);
@@ -137,13 +132,9 @@ private:
         if (end) rule.endTime = end->string(problems_);
         checkTimes(start, rule.startTime, end, rule.endTime);
         rule.limitType = string(fields, key::kLimitType, checkLimitTypeIfAny);
-        if (auto period = fields.get(key::kPeriod))
-            rule.period = period->integer(problems_, kAnyInteger, kLargestInteger);
+        rule.period = integer(fields, key::kPeriod, nullptr);
         rule.periodUnit = string(fields, key::kPeriodUnit, checkPeriodUnitIfAny);
-        if (auto limit = fields.get(key::kTrafficLimitMB)) {
-            rule.trafficLimitMB = limit->integer(problems_, kAnyInteger, kLargestInteger);
-            if (rule.trafficLimitMB) check(*limit, checkTrafficLimit(*rule.trafficLimitMB));
-        }
+        rule.trafficLimitMB = integer(fields, key::kTrafficLimitMB, checkTrafficLimit);
         return rule;
     }
 
@@ -154,8 +145,11 @@ private:
         bool read = true;
         for (const yaml::Node& item : *items) {
             auto day = item.string(problems_);
-            const util::Status known = day ? checkWeekday(*day) : util::Status();
-            if (!day || !known.ok()) {
+            if (!day) {
+                read = false;
+                continue;
+            }
+            if (util::Status known = checkWeekday(*day); !known.ok()) {
                 check(item, known);
                 read = false;
                 continue;
@@ -181,18 +175,11 @@ private:
     }
 
     void readUser(yaml::Node::MapReader& fields, User& user) {
-        if (auto group = fields.get(key::kGroup)) {
-            user.group = group->string(problems_);
-            if (user.group && !user.group->empty())
-                userGroupRefs_.push_back({group->mark(), group->path(), *user.group});
-        }
+        user.group = reference(fields, key::kGroup, userGroupRefs_);
         user.type = string(fields, key::kType, checkUserType);
         if (auto expires = fields.get(key::kExpires)) user.expires = readExpires(*expires);
-        if (auto limit = fields.get(key::kDeviceLimit)) {
-            user.deviceLimit = limit->integer(problems_, kAnyInteger, kLargestInteger);
-            if (user.deviceLimit) check(*limit, checkDeviceLimit(*user.deviceLimit));
-        }
-        if (auto mfa = fields.get(key::kEnforcedMfa)) user.enforcedMfa = mfa->boolean(problems_);
+        user.deviceLimit = integer(fields, key::kDeviceLimit, checkDeviceLimit);
+        user.enforcedMfa = boolean(fields, key::kEnforcedMfa);
     }
 
     // "never" (0), or an RFC 3339 time with its offset, as Unix seconds.
@@ -223,7 +210,7 @@ private:
         node.address = string(fields, key::kAddress, nullptr);
         node.portRangeStart = port(fields, key::kPortRangeStart);
         node.portRangeEnd = port(fields, key::kPortRangeEnd);
-        if (auto change = fields.get(key::kPortAutoChange)) node.portAutoChange = change->boolean(problems_);
+        node.portAutoChange = boolean(fields, key::kPortAutoChange);
         node.joinedNetworks = names(fields, key::kJoinedNetworks, nullptr, &networkRefs_);
     }
 
@@ -235,6 +222,21 @@ private:
         return static_cast<uint64_t>(*value);
     }
 
+    std::optional<bool> boolean(yaml::Node::MapReader& fields, std::string_view key) {
+        auto node = fields.get(key);
+        if (!node) return std::nullopt;
+        return node->boolean(problems_);
+    }
+
+    // The whole number at key, checked by rule when there is one.
+    std::optional<int64_t> integer(yaml::Node::MapReader& fields, std::string_view key, IntegerRule rule) {
+        auto node = fields.get(key);
+        if (!node) return std::nullopt;
+        auto value = node->integer(problems_, kSmallestInteger, kLargestInteger);
+        if (value && rule) check(*node, rule(*value));
+        return value;
+    }
+
     // The string at key, checked by rule when there is one.
     std::optional<std::string> string(yaml::Node::MapReader& fields, std::string_view key, NameRule rule) {
         auto node = fields.get(key);
@@ -242,6 +244,16 @@ private:
         auto value = node->string(problems_);
         if (value && rule) check(*node, rule(*value));
         return value;
+    }
+
+    // The name at key, noted among references unless empty (none).
+    std::optional<std::string> reference(yaml::Node::MapReader& fields, std::string_view key,
+                                         std::vector<Reference>& references) {
+        auto node = fields.get(key);
+        if (!node) return std::nullopt;
+        auto name = node->string(problems_);
+        if (name && !name->empty()) references.push_back({node->mark(), node->path(), *name});
+        return name;
     }
 
     // The set of names at key, each checked by rule, each noted as a
