@@ -11,6 +11,7 @@
 #
 #   bench/bulk_parallel.sh [build-dir]        RUNS=3 ROWS=2000 by default
 #   SKIP_BUILD=1 bench/bulk_parallel.sh build    binaries as they are
+#   GENERATED=1 bench/bulk_parallel.sh           the import generates passwords
 source "$(dirname "$0")/common.sh"
 RUNS=${RUNS:-3}
 ROWS=${ROWS:-2000}
@@ -48,12 +49,19 @@ stop_devmanager() {
     SERVER_PID=
 }
 
-# ROWS users named <prefix>0001 ... as an import's CSV (no passwords: the
-# import generates them) and as a value list for the delete.
+# ROWS users named <prefix>0001 ... as an import's CSV and as a value list
+# for the delete. The rows carry their passwords; with GENERATED=1 they do
+# not, and the import generates them, saving each to its password file
+# (synced) before the user's create is sent.
 write_rows() {
-    awk -v n="$ROWS" -v p="$1" 'BEGIN { print "username"; for (i = 1; i <= n; i++) printf "%s%04d\n", p, i }' \
-        >"$WORK/$1.csv"
-    tail -n +2 "$WORK/$1.csv" >"$WORK/$1.txt"
+    awk -v n="$ROWS" -v p="$1" -v generated="${GENERATED:-0}" 'BEGIN {
+        print (generated == 1) ? "username" : "username,password"
+        for (i = 1; i <= n; i++) {
+            if (generated == 1) printf "%s%04d\n", p, i
+            else printf "%s%04d,Passw0rd!%04d\n", p, i, i
+        }
+    }' >"$WORK/$1.csv"
+    tail -n +2 "$WORK/$1.csv" | cut -d, -f1 >"$WORK/$1.txt"
 }
 
 # Imports a fresh set of users (and, with "delete", deletes them again) with
