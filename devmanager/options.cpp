@@ -53,10 +53,10 @@ std::vector<std::string> splitOnCommas(const std::string& text) {
     }
 }
 
-// The SPEC of --generate: kind=count items separated by commas, each kind
+// What --generate takes (SIZES): kind=count items separated by commas, each kind
 // at most once.
-util::Result<GenerateSpec> parseGenerate(const std::string& text) {
-    GenerateSpec spec;
+util::Result<GenerateSizes> parseGenerate(const std::string& text) {
+    GenerateSizes sizes;
     std::set<std::string> named;
     for (const std::string& item : splitOnCommas(text)) {
         const auto eq = item.find('=');
@@ -79,9 +79,9 @@ util::Result<GenerateSpec> parseGenerate(const std::string& text) {
         if (*count < 0 || *count > kind->most) {
             return util::errorf("--generate {} must be 0-{}, got {}", name, kind->most, *count);
         }
-        spec.*kind->count = static_cast<int>(*count);
+        sizes.*kind->count = static_cast<int>(*count);
     }
-    return spec;
+    return sizes;
 }
 
 bool isLoopback(const std::string& host) {
@@ -169,9 +169,9 @@ util::Result<Options> parseOptions(const std::vector<std::string>& args, const c
         options.callDelay = *delay;
     }
     if (values.count("--generate")) {
-        auto spec = parseGenerate(values["--generate"]);
-        if (!spec.ok()) return spec.error();
-        options.generate = *spec;
+        auto sizes = parseGenerate(values["--generate"]);
+        if (!sizes.ok()) return sizes.error();
+        options.generate = *sizes;
     }
     if (values.count("--listen")) {
         auto address = parseListen(values["--listen"]);
@@ -211,7 +211,7 @@ Options:
                           tokens live 24 times as long
   --call-delay DURATION   wait this long in every call, holding no lock, as a
                           distant Manager would (20ms, 1s; default none)
-  --generate SPEC         add a generated setup to a new state, e.g.
+  --generate SIZES        add a generated setup to a new state, e.g.
                           users=10000,user-groups=500,networks=2000,network-groups=200;
                           the start-up lines give its users' password
   -h, --help              show this text

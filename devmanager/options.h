@@ -32,7 +32,7 @@ struct Options {
     std::optional<std::string> adminPassword;  // none: a random one is made
     int64_t tokenTtlSeconds = 3600;
     std::chrono::milliseconds callDelay{0};  // added to every call, outside the lock
-    std::optional<GenerateSpec> generate;    // added to a new state
+    std::optional<GenerateSizes> generate;   // added to a new state
     bool help = false;
 };
 

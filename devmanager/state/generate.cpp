@@ -208,18 +208,18 @@ void generateUsers(State& state, int count, const std::vector<std::string>& grou
 
 }  // namespace
 
-void generateSetup(State& state, const GenerateSpec& spec, int64_t now) {
-    generateNetworkGroups(state, spec.networkGroups, now);
-    const auto networkGroups = linkTargets(state.networkGroups, spec.networkGroups, &NetworkGroup::id);
-    generateNetworks(state, spec.networks, networkGroups, now);
-    generateUserGroups(state, spec.userGroups, networkGroups, now);
-    generateUsers(state, spec.users, linkTargets(state.userGroups, spec.userGroups, &UserGroup::name), now);
+void generateSetup(State& state, const GenerateSizes& sizes, int64_t now) {
+    generateNetworkGroups(state, sizes.networkGroups, now);
+    const auto networkGroups = linkTargets(state.networkGroups, sizes.networkGroups, &NetworkGroup::id);
+    generateNetworks(state, sizes.networks, networkGroups, now);
+    generateUserGroups(state, sizes.userGroups, networkGroups, now);
+    generateUsers(state, sizes.users, linkTargets(state.userGroups, sizes.userGroups, &UserGroup::name), now);
 }
 
-std::string describe(const GenerateSpec& spec) {
+std::string describe(const GenerateSizes& sizes) {
     std::vector<std::string> parts;
     for (const GeneratedKind& kind : kGeneratedKinds) {
-        parts.push_back(fmt::format("{} {}", spec.*kind.count, kind.name));
+        parts.push_back(fmt::format("{} {}", sizes.*kind.count, kind.name));
     }
     return fmt::format("{}", fmt::join(parts, ", "));
 }

@@ -17,7 +17,7 @@
 
 namespace devmanager {
 
-struct GenerateSpec {
+struct GenerateSizes {
     int users = 0;
     int userGroups = 0;
     int networks = 0;
@@ -28,27 +28,27 @@ struct GenerateSpec {
 // network gets a /24 of its own from 10.64.0.0 on.
 struct GeneratedKind {
     std::string_view name;
-    int GenerateSpec::*count;
+    int GenerateSizes::*count;
     int most;
 };
 inline constexpr std::array<GeneratedKind, 4> kGeneratedKinds{{
-    {"users", &GenerateSpec::users, 100000},
-    {"user-groups", &GenerateSpec::userGroups, 10000},
-    {"networks", &GenerateSpec::networks, 40000},
-    {"network-groups", &GenerateSpec::networkGroups, 10000},
+    {"users", &GenerateSizes::users, 100000},
+    {"user-groups", &GenerateSizes::userGroups, 10000},
+    {"networks", &GenerateSizes::networks, 40000},
+    {"network-groups", &GenerateSizes::networkGroups, 10000},
 }};
 
 // The password of every generated user. They share one salted hash of it,
 // so that thousands of users cost one hashing at start.
 inline constexpr std::string_view kGeneratedPassword = "Generated!pass1";
 
-// Adds what spec asks for to state, made now minus 40 days. Generated
+// Adds the objects sizes asks for to state, made now minus 40 days. Generated
 // networks join the generated network groups, user groups are granted them
 // and users join the user groups; a kind not generated is taken from what
 // state has. Names state already has are skipped.
-void generateSetup(State& state, const GenerateSpec& spec, int64_t now);
+void generateSetup(State& state, const GenerateSizes& sizes, int64_t now);
 
-// "10000 users, 500 user-groups", the kinds spec asks for.
-std::string describe(const GenerateSpec& spec);
+// "10000 users, 500 user-groups", the kinds sizes asks for.
+std::string describe(const GenerateSizes& sizes);
 
 }  // namespace devmanager

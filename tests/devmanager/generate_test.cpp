@@ -17,7 +17,7 @@ namespace dmtest {
 namespace {
 
 using devmanager::Account;
-using devmanager::GenerateSpec;
+using devmanager::GenerateSizes;
 using devmanager::Network;
 using devmanager::NetworkGroup;
 using devmanager::State;
@@ -47,11 +47,11 @@ State generatedPart(const State& state, const State& seeded) {
     return part;
 }
 
-// The seeded state with spec generated on top of it.
+// The seeded state with sizes generated on top of it.
 struct Generated {
-    explicit Generated(const GenerateSpec& spec, const std::string& adminUsername = kAdmin)
+    explicit Generated(const GenerateSizes& sizes, const std::string& adminUsername = kAdmin)
         : seeded(devmanager::seedState(adminUsername, kAdminPassword, kStart)), state(seeded) {
-        devmanager::generateSetup(state, spec, kStart);
+        devmanager::generateSetup(state, sizes, kStart);
     }
 
     std::vector<Account> users() const { return after(state.accounts, seeded.accounts); }
@@ -186,9 +186,9 @@ TEST(GenerateTest, NamesIncludeOnesAReaderMayTakeForSomethingElse) {
 }
 
 TEST(GenerateTest, TheSameCountsMakeTheSameSetup) {
-    const GenerateSpec spec{.users = 50, .userGroups = 10, .networks = 20, .networkGroups = 5};
-    const Generated first(spec);
-    const Generated second(spec);
+    const GenerateSizes sizes{.users = 50, .userGroups = 10, .networks = 20, .networkGroups = 5};
+    const Generated first(sizes);
+    const Generated second(sizes);
     EXPECT_EQ(devmanager::stateToJson(first.generatedPart()),
               devmanager::stateToJson(second.generatedPart()));
 }

@@ -220,9 +220,9 @@ TEST(OptionsTest, GenerateTakesCountsOfKindsEachOptional) {
         {"users=100001", "--generate users must be 0-100000, got 100001"},
         {"user-groups=1e3", "--generate user-groups needs a whole number, got '1e3'"},
     };
-    for (const auto& [spec, message] : refused) {
-        options = parseOptions({"--generate", spec}, nullptr);
-        ASSERT_FALSE(options.ok()) << spec;
+    for (const auto& [sizes, message] : refused) {
+        options = parseOptions({"--generate", sizes}, nullptr);
+        ASSERT_FALSE(options.ok()) << sizes;
         EXPECT_EQ(options.error().message(), message);
     }
 }
