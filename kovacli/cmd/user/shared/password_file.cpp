@@ -91,15 +91,6 @@ util::Status copyRange(int from, const std::string& fromPath, off_t at, off_t si
     return {};
 }
 
-// Syncs the directory of path, so that a rename into it lasts.
-util::Status syncDirectoryOf(const std::string& path) {
-    const std::string dir = path.substr(0, path.rfind('/') + 1);
-    util::Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isOpen()) return util::osError("open", dir, errno);
-    if (::fsync(fd.get()) != 0) return util::osError("fsync", dir, errno);
-    return {};
-}
-
 // A new file "[\n]" in dir.
 util::Result<NewFile> createIn(const std::string& dir, const std::string& stamp) {
     auto file = createNewFile(dir, "user_import_", stamp);
@@ -282,7 +273,7 @@ util::Status PasswordFile::rewriteWithout(Span span) {
             other.start -= cut;
         }
     }
-    return syncDirectoryOf(path_);
+    return util::syncDirectoryOf(path_);
 }
 
 // Closes the array at end_ and cuts what lies beyond.
